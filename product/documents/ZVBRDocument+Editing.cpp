@@ -50,8 +50,11 @@ ZVBRDocumentEditsSave saveDocumentEdits(ZVBRDocument &document, bool keepRefused
     const bool kept = keepRefused && !lockedMeanwhile;
     // Only this document's edits are taken back (its lines and data rows with it): what other
     // windows hold unsaved stays theirs.
-    if (!kept)
+    // The document reads its data row again, so what it shows is what is stored.
+    if (!kept) {
         context->revertChanges({estimate});
+        document.refreshObjectData();
+    }
     Interaction::current().alert(Interaction::AlertStyle::Warning, QObject::tr("Your changes could not be saved."),
                                  error, {QObject::tr("OK")});
     return kept ? ZVBRDocumentEditsSave::Kept : ZVBRDocumentEditsSave::Dropped;

@@ -106,7 +106,8 @@ bool ZVBRLineItem::withRowLocked(const std::function<bool()> &move)
     }, &error);
     if (stored)
         return true;
-    // Nothing was stored: the wrapper reads as before.
+    // Nothing was stored (a refusal is told by the object context): the wrapper reads as before.
+    HLOG(QStringLiteral("error: the line's stock was not moved: %1").arg(error));
     m_objectData = objectData;
     m_baseData = baseData;
     return false;
@@ -171,15 +172,15 @@ Decimal ZVBRLineItem::reservedQuantity() const
     return clamped(decimalFromVariant(m_objectData.value(ReservedQuantityKey)).value_or(Decimal(0)), pendingQuantity());
 }
 
-void ZVBRLineItem::setReservedQuantity(const Decimal &quantity)
+bool ZVBRLineItem::setReservedQuantity(const Decimal &quantity)
 {
     if (!requiresStockControl())
-        return;
+        return false;
     // A negative reservation, or one beyond what is still to deliver, reserves nothing real.
     warehouseID();
     // What is still to deliver is judged as stored: another user may have invoiced part of the
     // order, or changed its quantity, since this copy was read.
-    withRowLocked([&] {
+    return withRowLocked([&] {
         DLPObjectContext *context = m_lineItem->objectContext();
         if (context && m_connectorMap && m_connectorMap->hasPrimaryKey()) {
             const QVariant invoiced
@@ -385,13 +386,9 @@ bool ZVBRLineItem::setStockValueForKey(const QVariant &value, const QString &key
         return true;
     }
     const auto quantity = decimalFromVariant(value);
-    if (key == QLatin1String("fulfilledQuantity") && quantity) {
-        setFulfilledQuantity(*quantity);
-        return true;
-    }
-    if (key == QLatin1String("reservedQuantity") && quantity) {
-        setReservedQuantity(*quantity);
-        return true;
-    }
+    if (key == QLatin1String("fulfilledQuantity") && quantity)
+        return setFulfilledQuantity(*quantity);
+    if (key == QLatin1String("reservedQuantity") && quantity)
+        return setReservedQuantity(*quantity);
     return false;
 }

@@ -303,8 +303,9 @@ public:
     Decimal pendingQuantity() const;
     // Sales-order lines only: the stored reservation held between 0 and the pending quantity.
     Decimal reservedQuantity() const;
-    // Stores the reservation held between 0 and the pending quantity and saves.
-    void setReservedQuantity(const Decimal &quantity);
+    // Stores the reservation held between 0 and the pending quantity and saves. false when
+    // not stock-controlled or refused (nothing stored then).
+    [[nodiscard]] bool setReservedQuantity(const Decimal &quantity);
     // The stored warehouse, else the document's (ZVBRDocument::warehouseID), which is then
     // stored: the line's stock stays in it whatever the document, its job or the default
     // later say. That key alone is written at once; the context's other unsaved changes stay

@@ -166,7 +166,8 @@ void ZVBRDocumentEditLineItemsViewController::reserveAvailableStockAction()
         // Stock below zero has nothing to reserve; it must not take back a reservation.
         const Decimal available = std::max(
             Decimal(0), line->productService()->availableStockQuantityForWarehouseID(line->warehouseID()));
-        line->setReservedQuantity(line->reservedQuantity() + available);
+        // A line refused (told by the object context) keeps what is stored; the others go on.
+        static_cast<void>(line->setReservedQuantity(line->reservedQuantity() + available));
     }
     saveContext();
     refreshViewElements();
@@ -222,8 +223,14 @@ void ZVBRDocumentEditLineItemsViewController::receiveStockAction()
         saveContext();
         return;
     }
-    for (const auto &line : inventoriedRows())
-        line->setFulfilledQuantity(line->units());
+    // An order whose stock was not all received is not marked received: a line refused (told
+    // by the object context) leaves it as it is.
+    for (const auto &line : inventoriedRows()) {
+        if (!line->setFulfilledQuantity(line->units())) {
+            refreshViewElements();
+            return;
+        }
+    }
     m_document->setStatusString(QStringLiteral("received"));
     saveContext();
     refreshViewElements();

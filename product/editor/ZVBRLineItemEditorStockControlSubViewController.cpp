@@ -156,10 +156,11 @@ void ZVBRLineItemEditorStockControlSubViewController::controlTextDidEndEditing(Q
         return;
     const auto quantity = numberFromField(field, quantityFormatter());
     if (quantity) {
+        // Refused, the move was told where it was refused; the fields show what is stored.
         if (field == m_fulfilledQuantityTextField)
-            line->setFulfilledQuantity(*quantity);
+            static_cast<void>(line->setFulfilledQuantity(*quantity));
         else if (field == m_reservedQuantityTextField)
-            line->setReservedQuantity(*quantity);
+            static_cast<void>(line->setReservedQuantity(*quantity));
     }
     viewWillAppear();
 }

@@ -137,7 +137,7 @@ TEST_F(LineStockTest, WithoutStockControlEverythingReadsEmptyAndNothingIsStored)
         EXPECT_EQ(line->stockFulfillmentStatus(), ZVBRLineItem::FulfillmentNotRequired) << c.name;
         EXPECT_EQ(line->stockAvailabilityStatus(), ZVBRLineItem::AvailabilityNotApplicable) << c.name;
         EXPECT_FALSE(line->setFulfilledQuantity(D("2"))) << c.name;
-        line->setReservedQuantity(D("2"));
+        EXPECT_FALSE(line->setReservedQuantity(D("2"))) << c.name;
         EXPECT_FALSE(line->setWarehouseID(second)) << c.name;
         const QVariantMap stored = reread(*line)->objectData();
         for (const char *key : {"fulfilledQuantity", "reservedQuantity"})
@@ -276,7 +276,7 @@ TEST_F(LineStockTest, ListsReportsAndStatusesStoreNoWarehouse)
 {
     auto salesOrder = documentOfType(ZVBRDocument::SalesOrder);
     auto reserved = lineOn(salesOrder, "5");
-    reserved->setReservedQuantity(D("2"));
+    EXPECT_TRUE(reserved->setReservedQuantity(D("2")));
     auto invoice = documentOfType(ZVBRDocument::Invoice);
     auto pending = lineOn(invoice, "4");
     ASSERT_TRUE(save());
@@ -379,7 +379,7 @@ TEST_F(LineStockTest, SalesOrderCountsItsInvoiceLinesAndCapsTheReservation)
         {"negative", "-2", "0", "0"},
     };
     for (const auto &c : cases) {
-        order->setReservedQuantity(D(c.set));
+        EXPECT_TRUE(order->setReservedQuantity(D(c.set)));
         auto line = reread(*order);
         EXPECT_EQ(decimalFromVariant(line->objectData().value("reservedQuantity")), D(c.stored)) << c.name;
         EXPECT_EQ(line->reservedQuantity(), D(c.read)) << c.name;
@@ -399,7 +399,7 @@ TEST_F(LineStockTest, SalesOrderCountsItsInvoiceLinesAndCapsTheReservation)
     auto stale = reread(*order);
     order->addToInvoiceLineItemIDs(lineOn(invoice, "2")->lineItemID());
     ASSERT_TRUE(save());
-    stale->setReservedQuantity(D("4"));
+    EXPECT_TRUE(stale->setReservedQuantity(D("4")));
     EXPECT_EQ(decimalFromVariant(reread(*order)->objectData().value("reservedQuantity")), D("2"));
 }
 
@@ -431,7 +431,7 @@ TEST_F(LineStockTest, StockReservedForTheOrderIsAvailableToItsInvoiceInTheSameWa
         auto orderDocument = documentOfType(ZVBRDocument::SalesOrder);
         orderDocument->setWarehouseID(c.orderWarehouse);
         auto order = lineOn(orderDocument, "10");
-        order->setReservedQuantity(D(c.reserved));
+        EXPECT_TRUE(order->setReservedQuantity(D(c.reserved)));
         auto invoiceLine = lineOfType(ZVBRDocument::Invoice, "4");
         invoiceLine->setParentSalesOrderLineItemID(order->lineItemID());
         ASSERT_TRUE(save());
@@ -441,7 +441,7 @@ TEST_F(LineStockTest, StockReservedForTheOrderIsAvailableToItsInvoiceInTheSameWa
         EXPECT_EQ(reread(*invoiceLine)->fulfilledQuantity(), D(c.fulfilled));
         EXPECT_EQ(stockAt(first), D(c.stockAfter));
         // The next case starts without this one's reservation.
-        order->setReservedQuantity(D("0"));
+        EXPECT_TRUE(order->setReservedQuantity(D("0")));
         ASSERT_TRUE(save());
     }
 }

@@ -10,6 +10,7 @@
 #include "ZVBRWarehouse.h"
 
 #include <QTableWidget>
+#include <functional>
 
 TEST_F(DocumentLineItemsTabTest, QuoteWonMarksTheOpportunityAndShowsItsProject)
 {
@@ -102,6 +103,58 @@ TEST_F(DocumentLineItemsTabTest, ReceivingStockAsksOnlyWithoutStockControl)
     EXPECT_TRUE(interaction->alerts().isEmpty());
     EXPECT_EQ(order->statusString(), QStringLiteral("received"));
     EXPECT_EQ(tab->tableData().first()->fulfilledQuantity(), D("4"));
+}
+
+// The tab's stock actions store each line's move at once. Chosen while the database refuses (its
+// disk full, or a server that turns writes away), each is told once, by the time control is back
+// in the event loop, every line reads as stored, and a supplier order whose stock was not
+// received is not shown received either.
+TEST_F(DocumentLineItemsTabTest, StockActionsTheDatabaseRefusesAreToldAndShowWhatIsStored)
+{
+    if (!TestDatabase::usesPostgres())
+        reopenSampleInAFile(db, *plugin);
+    enableStockControl(true);
+    const auto fulfilled = [](const ZVBRLineItem &line) { return line.fulfilledQuantity(); };
+    const auto reserved = [](const ZVBRLineItem &line) { return line.reservedQuantity(); };
+    const struct
+    {
+        const char *action;
+        unsigned type;
+        std::function<Decimal(const ZVBRLineItem &)> quantity;
+    } cases[] = {
+        {"Fulfill all pending stock...", ZVBRDocument::Invoice, fulfilled},
+        {"Fulfill all available stock...", ZVBRDocument::Invoice, fulfilled},
+        {"Reserve available stock...", ZVBRDocument::SalesOrder, reserved},
+        {"Receive stock...", ZVBRDocument::SupplierOrder, fulfilled},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.action);
+        auto document = documentOfType(c.type);
+        document->setStatusString(QStringLiteral("draft"));
+        stockedProduct(document, "3");
+        productLine(document, "5");
+        auto tab = openTab(document);
+        const qsizetype before = interaction->alerts().size();
+        {
+            RefusingStore refusing(db->context());
+            ASSERT_TRUE(refusing.isActive()) << refusing.reason().toStdString();
+            interaction->acknowledge();
+            QAction *action = actionTitled(tab->actionsMenu(), QString::fromLatin1(c.action));
+            ASSERT_TRUE(action && action->isEnabled());
+            action->trigger();
+            QCoreApplication::processEvents();
+        }
+        EXPECT_EQ(interaction->alerts().size(), before + 1) << "told once";
+        ASSERT_EQ(tab->tableData().size(), 1);
+        EXPECT_EQ(c.quantity(*tab->tableData().first()), D("0"));
+        EXPECT_EQ(document->statusString(), QStringLiteral("draft")) << "the document shows what is stored";
+        auto other = db->openAnotherContext();
+        ASSERT_TRUE(other);
+        auto stored = ZVBRDocument::initWithEstimate(std::dynamic_pointer_cast<GWEstimate>(
+            other->objectForEntityNamed(QStringLiteral("Estimate"), document->estimate()->primaryKeyValue())));
+        ASSERT_TRUE(stored);
+        EXPECT_EQ(stored->statusString(), QStringLiteral("draft"));
+    }
 }
 
 TEST_F(DocumentLineItemsTabTest, SaveAsSetTakesTheTypedName)
@@ -272,7 +325,7 @@ TEST_F(DocumentLineItemsTabTest, NegativeStockMovesNothing)
     auto order = documentOfType(ZVBRDocument::SalesOrder);
     stockedProduct(order, "-4");
     auto orderLine = productLine(order, "5");
-    orderLine->setReservedQuantity(D("1"));
+    EXPECT_TRUE(orderLine->setReservedQuantity(D("1")));
     ASSERT_TRUE(save());
     auto tab = openTab(order);
     actionTitled(tab->actionsMenu(), QStringLiteral("Reserve available stock..."))->trigger();
@@ -303,7 +356,7 @@ TEST_F(DocumentLineItemsTabTest, AReservationInAnotherWarehouseIsNotDeliveredFro
     auto order = documentOfType(ZVBRDocument::SalesOrder);
     order->setWarehouseID(*other->warehouseID());
     auto orderLine = productLine(order, "5");
-    orderLine->setReservedQuantity(D("3"));
+    EXPECT_TRUE(orderLine->setReservedQuantity(D("3")));
     auto invoiceLine = productLine(invoice, "5");
     invoiceLine->setParentSalesOrderLineItemID(orderLine->lineItemID());
     ASSERT_TRUE(save());

@@ -1,5 +1,7 @@
 #include "LineItemEditorFixture.h"
 
+#include "RefusingStore.h"
+#include "SampleInAFile.h"
 #include "Screenshots.h"
 #include "TextAsWritten.h"
 #include "ZVBRDocument.h"
@@ -16,6 +18,7 @@
 #include <QKeySequence>
 #include <QTest>
 #include <QToolTip>
+#include <functional>
 
 using Doc = ZVBRDocument;
 
@@ -27,6 +30,10 @@ protected:
     void SetUp() override
     {
         LineItemEditorFixture::SetUp();
+        makeWarehouses();
+    }
+    void makeWarehouses()
+    {
         enableStockControl(true);
         auto defaultWarehouse = ZVBRWarehouse::defaultWarehouse();
         ASSERT_TRUE(defaultWarehouse && defaultWarehouse->warehouseID());
@@ -156,7 +163,7 @@ TEST_F(LineItemEditorStockTest, TheOrdersReservationIsAddedToWhatTheWarehouseHas
         {"2", "2 available, 6 pending sales"},
     };
     auto orderLine = lineOfType(Doc::SalesOrder, "3");
-    orderLine->setReservedQuantity(D("3"));
+    EXPECT_TRUE(orderLine->setReservedQuantity(D("3")));
     auto invoiceLine = lineOfType(Doc::Invoice, "3");
     invoiceLine->setParentSalesOrderLineItemID(orderLine->lineItemID());
     ASSERT_TRUE(save());
@@ -265,5 +272,73 @@ TEST_F(LineItemEditorStockTest, AWarehouseNameShowsAsWrittenOnTheStockButton)
             QToolTip::hideText();
         }
         window->close();
+    }
+}
+
+// Stock moved in the line editor is stored at once. Moved while the database refuses (its disk
+// full, or a server that turns writes away), each move is told once, by the time control is back
+// in the event loop, and the panel shows what is stored: no stock moved, the line as it was.
+TEST_F(LineItemEditorStockTest, AMoveTheDatabaseRefusesIsToldAndThePanelShowsWhatIsStored)
+{
+    if (!TestDatabase::usesPostgres()) {
+        reopenSampleInAFile(db, *plugin);
+        makeWarehouses();
+    }
+    setStock(first, "10");
+    auto issued = lineOfType(Doc::Invoice, "5");
+    lock(*issued->document());
+    auto ordered = lineOfType(Doc::SalesOrder, "5");
+    auto delivered = lineOfType(Doc::Invoice, "5");
+    lock(*delivered->document());
+    ASSERT_TRUE(delivered->setFulfilledQuantity(D("2")));
+    using Panel = std::shared_ptr<ZVBRLineItemEditorSubViewController>;
+    const struct
+    {
+        const char *name;
+        std::shared_ptr<ZVBRLineItem> line;
+        std::function<void(const Panel &)> act;
+        int questions; // asked before the move
+        std::function<void(const Panel &)> shows;
+    } cases[] = {
+        {"fulfilled 2 on an issued invoice", issued,
+         [&](const Panel &stock) { type(field(stock, "fulfilledQuantityTextField"), QStringLiteral("2")); }, 0,
+         [&](const Panel &stock) {
+             EXPECT_EQ(text(stock, "fulfilledQuantityTextField"), "0");
+             EXPECT_EQ(issued->fulfilledQuantity(), D("0"));
+         }},
+        {"reserved 3 on a sales order", ordered,
+         [&](const Panel &stock) { type(field(stock, "reservedQuantityTextField"), QStringLiteral("3")); }, 0,
+         [&](const Panel &stock) {
+             EXPECT_EQ(text(stock, "reservedQuantityTextField"), "0");
+             EXPECT_EQ(ordered->reservedQuantity(), D("0"));
+         }},
+        {"warehouse Second and OK", delivered,
+         [&](const Panel &stock) {
+             interaction->pressButton(QStringLiteral("OK"));
+             choose(control<QComboBox>(stock, "warehousePopUp"), QStringLiteral("Second"));
+         },
+         1,
+         [&](const Panel &stock) {
+             EXPECT_EQ(control<QComboBox>(stock, "warehousePopUp")->currentText(), "Default Warehouse");
+             EXPECT_EQ(delivered->warehouseID().toLongLong(), first);
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto editor = openEditor(c.line);
+        const Panel stock = editor->stockControlSubViewController();
+        ASSERT_TRUE(stock);
+        const qsizetype before = interaction->alerts().size();
+        {
+            RefusingStore refusing(db->context());
+            ASSERT_TRUE(refusing.isActive()) << refusing.reason().toStdString();
+            interaction->acknowledge();
+            c.act(stock);
+            QCoreApplication::processEvents();
+        }
+        EXPECT_EQ(interaction->alerts().size(), before + c.questions + 1) << "told once";
+        c.shows(stock);
+        EXPECT_EQ(product()->stockQuantityAtWarehouseID(first), D("8")) << "no stock moved";
+        EXPECT_EQ(product()->stockQuantityAtWarehouseID(second), D("0"));
     }
 }

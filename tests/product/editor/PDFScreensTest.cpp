@@ -798,7 +798,7 @@ TEST_F(PDFStockTest, FulfillingAvailableStockCountsTheOrdersReservationAgainstTh
     order->setWarehouseID(warehouse);
     auto orderLine = ZVBRLineItem::createLineItemForDocument(order, product);
     orderLine->setUnits(D("4"));
-    orderLine->setReservedQuantity(D("3"));
+    EXPECT_TRUE(orderLine->setReservedQuantity(D("3")));
     line->setParentSalesOrderLineItemID(orderLine->lineItemID());
     ASSERT_TRUE(save());
     ZVBRDocumentEditPreviewViewController::fulfillPendingStock(
