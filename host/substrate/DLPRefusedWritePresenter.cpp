@@ -139,10 +139,9 @@ void DLPRefusedWritePresenter::forgetAction()
     d->storeReason.clear();
 }
 
-bool DLPRefusedWritePresenter::hasUntoldRefusal() const
+bool DLPRefusedWritePresenter::hasRefusalNoOneTells() const
 {
-    return (d->handedOver && AlertsShown::count() == d->alertsAtHandOver)
-           || (d->storeRefused && AlertsShown::count() == d->alertsAtStoreRefusal);
+    return d->storeRefused && !d->handedOver && AlertsShown::count() == d->alertsAtStoreRefusal;
 }
 
 void DLPRefusedWritePresenter::setUntoldCheck(std::function<void(const QString &)> check)

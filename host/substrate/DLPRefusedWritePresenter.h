@@ -83,8 +83,9 @@ public:
         quint64 m_refusedBefore;
     };
 
-    // Whether an action has a refusal not told yet.
-    bool hasUntoldRefusal() const;
+    // Whether the running action has a write the store refused that the object context did not
+    // hand over and no alert told: one that will never be told.
+    bool hasRefusalNoOneTells() const;
 
 protected:
     // Tells the user that a write was refused (the program: a warning alert).

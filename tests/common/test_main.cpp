@@ -36,12 +36,12 @@ public:
 
     void OnTestEnd(const ::testing::TestInfo &) override
     {
-        // An action the test left without returning to the event loop ends with the test; its
-        // refusal is told by then, or the test never saw the alert the user would.
-        if (m_presenter.hasUntoldRefusal())
-            ADD_FAILURE() << "The test ended inside an action whose refused write was not told "
-                             "yet: let the event loop run (the user is told when control "
-                             "returns to it) and expect the alert, or tell it where it is refused.";
+        // An action the test left without returning to the event loop ends with the test. A
+        // refusal the object context handed over would be told at that return; one it did not
+        // hand over, that no alert told either, is told nowhere.
+        if (m_presenter.hasRefusalNoOneTells())
+            ADD_FAILURE() << "The database refused a write that went around the object context's "
+                             "writes, and the user was not told.";
         m_presenter.forgetAction();
     }
 
