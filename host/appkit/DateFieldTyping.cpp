@@ -14,9 +14,13 @@ namespace {
 
 bool isPlainText(const QKeyEvent *key)
 {
-    const QString text = key->text();
-    return !text.isEmpty() && text.at(0).isPrint()
-        && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+    const QList<uint> text = key->text().toUcs4();
+    if (text.isEmpty() || (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
+        return false;
+    // Printable characters, those beyond the first plane (Adlam digits) too, and the invisible
+    // marks a right-to-left keyboard types, as a line edit takes them.
+    const char32_t first = text.first();
+    return QChar::isPrint(first) || QChar::category(first) == QChar::Other_Format;
 }
 
 bool isEditingKey(const QKeyEvent *key)

@@ -1,5 +1,7 @@
 #include "NumberReader.h"
 
+#include "InvisibleMarks.h"
+
 #include <QHash>
 #include <QStringList>
 #include <algorithm>
@@ -47,22 +49,6 @@ struct Form
     bool moneyMinusAfter = false;
 };
 
-// Marks that only steer the direction of right-to-left text (Hebrew, Arabic, Persian
-// formatters put them around signs and numbers): they are not typed, and never part of a
-// number.
-bool isDirectionMark(QChar c)
-{
-    const char16_t u = c.unicode();
-    return u == 0x200E || u == 0x200F || u == 0x061C || (u >= 0x202A && u <= 0x202E)
-           || (u >= 0x2066 && u <= 0x2069);
-}
-
-QString withoutDirectionMarks(QString text)
-{
-    text.removeIf(isDirectionMark);
-    return text;
-}
-
 // The digit groups of a format: the last before the point, and those before it.
 void groupSizes(const icu::NumberFormat *format, int *primary, int *secondary)
 {
@@ -86,7 +72,7 @@ const Form &formOf(const QLocale &locale)
     const icu::DecimalFormatSymbols symbols(icu, status);
     if (U_SUCCESS(status)) {
         const auto symbol = [&symbols](icu::DecimalFormatSymbols::ENumberFormatSymbol which) {
-            return withoutDirectionMarks(fromIcu(symbols.getSymbol(which)));
+            return InvisibleMarks::removed(fromIcu(symbols.getSymbol(which)));
         };
         form->point = symbol(icu::DecimalFormatSymbols::kDecimalSeparatorSymbol);
         form->group = symbol(icu::DecimalFormatSymbols::kGroupingSeparatorSymbol);
@@ -109,7 +95,7 @@ const Form &formOf(const QLocale &locale)
             icu::UnicodeString suffix;
             decimal->getNegativeSuffix(suffix);
             form->moneyMinusAfter = !form->minus.isEmpty()
-                                    && withoutDirectionMarks(fromIcu(suffix)).contains(form->minus);
+                                    && InvisibleMarks::removed(fromIcu(suffix)).contains(form->minus);
         }
     }
     if (cache.size() >= 64)
@@ -140,7 +126,7 @@ QStringList currencySigns(const QLocale &locale, const QString &currencyCode)
                                                 : currencyCode.toUpper();
     QStringList signs;
     if (currencyCode.isEmpty())
-        signs << withoutDirectionMarks(locale.currencySymbol(QLocale::CurrencySymbol));
+        signs << InvisibleMarks::removed(locale.currencySymbol(QLocale::CurrencySymbol));
     if (code.size() != 3)
         return signs;
     signs << code;
@@ -157,7 +143,7 @@ QStringList currencySigns(const QLocale &locale, const QString &currencyCode)
         }
     }
     for (QString &sign : signs)
-        sign = withoutDirectionMarks(sign).trimmed();
+        sign = InvisibleMarks::removed(sign).trimmed();
     signs.removeAll(QString());
     signs.removeDuplicates();
     // The longest first, so "A$" is taken whole rather than as "A" and "$".
@@ -285,7 +271,7 @@ QStringList NumberReader::examples() const
 std::optional<Decimal> NumberReader::readIn(const QLocale &locale, const QString &text) const
 {
     const Form &form = formOf(locale);
-    const QString unmarked = withoutDirectionMarks(text);
+    const QString unmarked = InvisibleMarks::removed(text);
     QStringView rest = trimmedView(unmarked);
     bool negative = false;
     // Accounting style: "(12.00)".
@@ -342,7 +328,7 @@ std::optional<Decimal> NumberReader::readIn(const QLocale &locale, const QString
 bool NumberReader::readField(const QString &text, std::optional<Decimal> *value) const
 {
     *value = read(text);
-    return value->has_value() || trimmedView(withoutDirectionMarks(text)).isEmpty();
+    return value->has_value() || trimmedView(InvisibleMarks::removed(text)).isEmpty();
 }
 
 QString NumberReader::decimalPoint(const QLocale &locale)
