@@ -603,6 +603,9 @@ bool SqlStore::beginSchemaTransaction(QString *error)
 
 bool SqlStore::prepareSchema(bool addsMissingIndexes, QString *error)
 {
+    // Opening a store is no user's action: a schema or index it cannot write is reported by
+    // the opening (or logged, for indexes), not told as a refused save.
+    const DLPRefusedWritePresenter::NoUserAction opening;
     QSqlDatabase db = database();
     if (!db.tables().contains(QStringLiteral("SchemaInfo"))) {
         if (!beginSchemaTransaction(error))
