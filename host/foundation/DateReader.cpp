@@ -157,21 +157,27 @@ std::optional<QDate> dateInFormat(const QString &text, const QLocale &locale, co
 }
 
 // The ways a date is written, tried in turn on text without invisible marks: the locale's
-// numeric form, its short form as Qt has it, its long form, ISO.
+// short form as Qt has it (the form the field shows), its numeric form as ICU has it (where the
+// two sources disagree on the order of day and month, the one the user sees wins), its long
+// form, ISO.
 std::optional<QDate> readUnmarked(const QString &text, const QLocale &locale)
 {
     const QString latin = withLatinDigits(text);
+    // Qt reads the locale's own digits and Latin ones.
+    for (const QString &variant : {text, latin}) {
+        if (const auto date = dateInFormat(variant, locale, locale.dateFormat(QLocale::ShortFormat)))
+            return date;
+        if (variant == latin)
+            break;
+    }
     // ICU takes the C locale for American English; Qt's C locale writes day first.
     if (locale.language() != QLocale::C) {
         if (const auto date = dateInIcuForm(latin, locale, IcuForm::Numeric))
             return date;
     }
-    // Qt reads the locale's own digits and Latin ones; the names of months in long forms
-    // only as the locale writes them.
+    // Long forms name the month and write the year whole; Qt reads the names of months only
+    // as the locale writes them.
     for (const QString &variant : {text, latin}) {
-        if (const auto date = dateInFormat(variant, locale, locale.dateFormat(QLocale::ShortFormat)))
-            return date;
-        // Long forms name the month and write the year whole.
         const QDate longForm
             = locale.toDate(variant, InvisibleMarks::removed(locale.dateFormat(QLocale::LongFormat)));
         if (longForm.isValid())
