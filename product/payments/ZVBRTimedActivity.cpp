@@ -1,5 +1,6 @@
 #include "ZVBRTimedActivity.h"
 
+#include "CalendarDay.h"
 #include "DLPObjectContext.h"
 #include "Decimal.h"
 #include "EntityDescription.h"
@@ -185,16 +186,21 @@ void ZVBRTimedActivity::timedActivitiesFromStartDate(const QDateTime &startDate,
     if (!context)
         return;
     const bool ranged = startDate.isValid() && endDate.isValid();
-    const QVariantMap bindings {{QStringLiteral("startDate"), startDate},
-                                {QStringLiteral("endDate"), endDate}};
+    // A task completed "on a day" is stored as that day, near noon UTC, which lies outside the
+    // local bounds of that day far from UTC: the query takes the wider bounds and each record
+    // is kept by its day, as every other period filter keeps them.
+    const QVariantMap bindings {{QStringLiteral("startDate"), CalendarDay::queryStart(startDate)},
+                                {QStringLiteral("endDate"), CalendarDay::queryEnd(endDate)}};
+    const auto outOfRange = [&](const DLPObjectPtr &record) {
+        return ranged && !CalendarDay::inPeriod(dateOfRecord(*record), startDate, endDate);
+    };
     const QString tasksInRange
         = ranged ? QStringLiteral("completeDate >= $startDate AND completeDate <= $endDate") : QString();
     const QString appointmentsInRange
         = ranged ? QStringLiteral("startDate >= $startDate AND startDate <= $endDate") : QString();
     QList<DLPObjectPtr> notes;
     for (const auto &note : expenseNotes(*context)) {
-        const QDateTime date = dateOfRecord(*note);
-        if (!ranged || (date.isValid() && date >= startDate && date <= endDate))
+        if (!outOfRange(note) && (!ranged || dateOfRecord(*note).isValid()))
             notes.append(note);
     }
 
@@ -223,8 +229,9 @@ void ZVBRTimedActivity::timedActivitiesFromStartDate(const QDateTime &startDate,
             if (std::any_of(bounds.cbegin(), bounds.cend(),
                             [&](const ListPosition &bound) { return bound.isBefore(position); }))
                 break;
-            firstPart.append(record);
             shown.insert(record.get());
+            if (!outOfRange(record))
+                firstPart.append(record);
         }
         if (!step(timedActivitiesForRecords(firstPart), false))
             return;
@@ -232,6 +239,7 @@ void ZVBRTimedActivity::timedActivitiesFromStartDate(const QDateTime &startDate,
 
     QList<DLPObjectPtr> records = context->objectsForEntityNamed(QStringLiteral("Task"), tasksInRange, bindings);
     records += context->objectsForEntityNamed(QStringLiteral("Timeblock"), appointmentsInRange, bindings);
+    records.removeIf(outOfRange);
     records += notes;
     records.removeIf([&](const DLPObjectPtr &record) { return shown.contains(record.get()); });
     // Ordered by their records' dates before anything else is read of them.

@@ -1,5 +1,8 @@
 #include "PartiesFixture.h"
 
+#include "CalendarDay.h"
+#include "ScopedTimeZone.h"
+
 #include "DLPObjectContext.h"
 #include "GWCategory.h"
 #include "GWContact.h"
@@ -262,4 +265,40 @@ TEST_F(ActivityFiguresTest, RightsAreRestrictionFeaturesOfTheUser)
 
     ASSERT_TRUE(ZVBRFeature::featureForID("ZVBR_Restriction.Reports")->setActiveForAllUsers(true));
     EXPECT_FALSE(zvbrIsAllowedToViewReports(helper)) << "the all-users setting";
+}
+
+// A task completed on a day, and an expense note dated a day, are stored as that day: the
+// activity period of that day lists them in every zone, the days either side do not.
+TEST_F(ActivityFiguresTest, AnActivityStoredAsADayIsListedInThatDaysPeriodInEveryZone)
+{
+    const QDate day(2026, 12, 16);
+    auto task = context().create<GWTask>(QStringLiteral("Task"));
+    task->setName(QStringLiteral("Fitting"));
+    task->setCompleteDate(CalendarDay::storedDate(day));
+    auto note = context().create<GWNote>(QStringLiteral("Note"));
+    note->setName(QStringLiteral("Glue"));
+    note->setCustomValueForKey(QVariantMap {{QStringLiteral("charge"), QVariant::fromValue(Decimal(12))},
+                                            {QStringLiteral("invoiceDate"), CalendarDay::storedDate(day)}},
+                               QStringLiteral("iotbExpense"));
+    save();
+    setTimeAndBudgetPresent(true);
+
+    const auto listed = [&](const QDate &first, const QDate &last) {
+        QStringList names;
+        for (const auto &activity : ZVBRTimedActivity::timedActivitiesFromStartDate(CalendarDay::startOf(first),
+                                                                                    CalendarDay::endOf(last)))
+            if (activity->model() == task || activity->model() == note)
+                names << activity->model()->valueForKey(QStringLiteral("name")).toString();
+        names.sort();
+        return names;
+    };
+    for (const char *zone : {"UTC", "Europe/Berlin", "America/New_York", "Pacific/Auckland", "Pacific/Kiritimati",
+                             "Pacific/Apia", "Pacific/Pago_Pago", "Etc/GMT+12"}) {
+        SCOPED_TRACE(zone);
+        const TestSupport::ScopedTimeZone inZone(zone);
+        EXPECT_EQ(listed(day, day), (QStringList {QStringLiteral("Fitting"), QStringLiteral("Glue")}));
+        EXPECT_EQ(listed(day.addDays(-1), day.addDays(-1)), QStringList());
+        EXPECT_EQ(listed(day.addDays(1), day.addDays(1)), QStringList());
+        EXPECT_EQ(listed(day.addDays(-1), day.addDays(1)).size(), 2);
+    }
 }
