@@ -176,7 +176,7 @@ void ZVBRDocumentEditPaymentInstallmentsSubViewController::tableControlAction(in
             due = m_document->createDate();
         if (!due.isValid())
             due = Clock::current().now();
-        m_tableData.append(QVariantMap {{DateColumn, storedSeconds(due)},
+        m_tableData.append(QVariantMap {{DateColumn, storedSeconds(CalendarDay::storedDate(CalendarDay::dayOf(due)))},
                                         {AmountColumn, toVariant(Decimal(0))},
                                         {CommentsColumn, QString()}});
     } else if (segment == RemoveSegment) {
@@ -218,14 +218,18 @@ void ZVBRDocumentEditPaymentInstallmentsSubViewController::setObjectValue(const 
         return;
     QVariantMap entry = m_tableData.at(row).toMap();
     if (column == DateColumn) {
-        QDateTime date = value.toDateTime();
-        const QDateTime created = m_document->createDate();
-        const QDateTime due = m_document->dueDate();
+        // An instalment falls on a day: it is kept as that day, and held between the days the
+        // document was made and is due (not their moments, which read as other days elsewhere).
+        const QDate typed = CalendarDay::dayOf(value.toDateTime());
+        const QDate created = CalendarDay::dayOf(m_document->createDate());
+        const QDate due = CalendarDay::dayOf(m_document->dueDate());
+        QDate day = typed;
         // Only the bounds the document has apply.
-        if (created.isValid() && (!date.isValid() || date < created))
-            date = created;
-        if (date.isValid() && due.isValid() && date > due)
-            date = due;
+        if (created.isValid() && (!day.isValid() || day < created))
+            day = created;
+        if (day.isValid() && due.isValid() && day > due)
+            day = due;
+        const QDateTime date = CalendarDay::storedDate(day);
         // A cleared date on a document without a create date keeps the date it had.
         if (date.isValid())
             entry.insert(DateColumn, storedSeconds(date));

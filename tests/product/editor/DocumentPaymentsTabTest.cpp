@@ -311,7 +311,8 @@ TEST_F(DocumentPaymentsTabTest, ANewInstalmentIsDueOnTheDueDateAndNeverAtTheEpoc
         ASSERT_EQ(pane->tableData().size(), 1);
         const QDateTime expected = c.expected.isValid() ? c.expected : document->dueDate();
         ASSERT_TRUE(expected.isValid());
-        EXPECT_EQ(dateOfRow(*pane, 0).toSecsSinceEpoch(), expected.toSecsSinceEpoch());
+        // Kept as the day it falls on, the same day in every zone.
+        EXPECT_EQ(dateOfRow(*pane, 0), CalendarDay::storedDate(CalendarDay::dayOf(expected)));
         EXPECT_GT(dateOfRow(*pane, 0).date().year(), 2001);
         EXPECT_EQ(amountOfRow(*pane, 0), Decimal(0));
         EXPECT_EQ(pane->tableData().at(0).toMap().value(QStringLiteral("comments")), QString());
@@ -355,10 +356,13 @@ TEST_F(DocumentPaymentsTabTest, InstalmentDatesStayWithinTheBoundsTheDocumentHas
         save();
         auto pane = showInstallments(document);
         pane->setObjectValue(c.typed.isValid() ? QVariant(c.typed) : QVariant(), DateColumn, 0);
-        EXPECT_EQ(dateOfRow(*pane, 0), c.stored);
+        // A date set is kept as its day; a cleared one without a bound keeps what it had.
+        const bool keptAsItWas = !c.typed.isValid() && !c.hasCreated;
+        const QDateTime stored = keptAsItWas ? c.stored : CalendarDay::storedDate(CalendarDay::dayOf(c.stored));
+        EXPECT_EQ(dateOfRow(*pane, 0), stored);
         EXPECT_EQ(ReferenceDate::dateFromValue(
                       document->paymentPlanData().at(0).toMap().value(DateColumn)),
-                  c.stored)
+                  stored)
             << "stored in the document";
     }
 
@@ -368,7 +372,7 @@ TEST_F(DocumentPaymentsTabTest, InstalmentDatesStayWithinTheBoundsTheDocumentHas
     pane->tableControlAction(Installments::AddSegment);
     QAbstractItemModel *model = pane->tableView()->model();
     ASSERT_TRUE(model->setData(model->index(0, 0), QDate(2026, 1, 20), Qt::EditRole));
-    EXPECT_EQ(dateOfRow(*pane, 0), created);
+    EXPECT_EQ(dateOfRow(*pane, 0), CalendarDay::storedDate(CalendarDay::dayOf(created)));
 
     // The date cell is edited in a date picker that can be emptied: a cleared date.
     pane->setObjectValue(QVariant(inside), DateColumn, 0);
@@ -382,7 +386,7 @@ TEST_F(DocumentPaymentsTabTest, InstalmentDatesStayWithinTheBoundsTheDocumentHas
     EXPECT_EQ(picker->dateValue(), CalendarDay::dayOf(inside));
     picker->setDateValue(std::nullopt);
     delegate->setModelData(picker, model, cell);
-    EXPECT_EQ(dateOfRow(*pane, 0), created);
+    EXPECT_EQ(dateOfRow(*pane, 0), CalendarDay::storedDate(CalendarDay::dayOf(created)));
 }
 
 TEST_F(DocumentPaymentsTabTest, AnInstalmentTakesNoMoreThanTheFinalPaymentLeaves)

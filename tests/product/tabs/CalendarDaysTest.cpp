@@ -15,6 +15,7 @@
 #include "MiscMergeEngine.h"
 #include "MiscMergeTemplate.h"
 #include "OrderedVariantMap.h"
+#include "CalendarDay.h"
 #include "ScopedTimeZone.h"
 #include "ScreenTestSupport.h"
 #include "ViewController+ZVBR.h"
@@ -357,6 +358,50 @@ TEST_F(CalendarDaysTest, EveryPlaceShowsTheDaySetInItInEveryZone)
                 ScreenTest::runPostedEvents();
             }
         }
+    }
+}
+
+// An instalment typed for a day is kept as that day, wherever the invoice was made and read:
+// held to the day the invoice was made, not to the moment, which is another day elsewhere.
+TEST_F(CalendarDaysTest, AnInstalmentTypedForADayIsThatDayInEveryZone)
+{
+    using Plan = ZVBRDocumentEditPaymentInstallmentsSubViewController;
+    const struct
+    {
+        const char *madeIn;
+        QTime madeAt;
+        QDate typed;
+        QDate kept;
+    } cases[] = {
+        {"America/New_York", QTime(20, 0), QDate(2027, 3, 1), QDate(2027, 3, 1)},
+        {"Pacific/Kiritimati", QTime(0, 30), QDate(2027, 2, 28), QDate(2027, 3, 1)},
+        {"Pacific/Kiritimati", QTime(0, 30), QDate(2027, 3, 2), QDate(2027, 3, 2)},
+        {"Pacific/Pago_Pago", QTime(23, 30), QDate(2027, 3, 1), QDate(2027, 3, 1)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.madeIn) + " " + c.typed.toString(Qt::ISODate).toStdString());
+        auto invoice = personInvoice("100", QStringLiteral("Instalments"));
+        ASSERT_TRUE(invoice);
+        {
+            ScopedTimeZone madeIn(c.madeIn);
+            invoice->setCreateDate(QDateTime(QDate(2027, 3, 1), c.madeAt));
+            invoice->setDueDate(CalendarDay::storedDate(QDate(2027, 3, 31)));
+            auto plan = shown(Plan::initForDocument(invoice));
+            plan->tableControlAction(Plan::AddSegment);
+            QAbstractItemModel *model = plan->tableView()->model();
+            model->setData(model->index(0, 0), c.typed, Qt::EditRole); // what its date field writes
+        }
+        for (const char *zone : {"Europe/Berlin", "Pacific/Kiritimati", "America/New_York", "Pacific/Pago_Pago"}) {
+            ScopedTimeZone readIn(zone);
+            auto plan = shown(Plan::initForDocument(invoice));
+            QAbstractItemModel *model = plan->tableView()->model();
+            const QVariant stored = plan->tableData().value(0).toMap().value(QLatin1String(Plan::DateKey));
+            EXPECT_EQ(model->data(model->index(0, 0), Qt::EditRole).toDate(), c.kept) << zone;
+            EXPECT_EQ(mergedDay(QVariantMap {{QStringLiteral("date"), stored}}, QStringLiteral("date")),
+                      shortText(c.kept))
+                << zone << ", the PDF's payment plan";
+        }
+        ScreenTest::runPostedEvents();
     }
 }
 
