@@ -358,13 +358,13 @@ bool DLListDetailView::deleteSelectedObjects()
                                                     {tr("Delete"), tr("Cancel")});
     if (answer != Interaction::FirstButton)
         return false;
-    // A deletion also clears the links other records hold to the deleted ones. Refused, all of
-    // that is taken back when nothing else was pending; else the deleted records are, and what
-    // other windows hold unsaved stays theirs.
-    const bool othersPending = context->hasChanges();
-    for (const auto &record : selected)
-        context->deleteObject(record);
-    if (!(othersPending ? DLRecordSaving::saveChanges(context, selected) : DLRecordSaving::saveAllChanges(context)))
+    // A deletion also clears the links other records hold to the deleted ones. As one action:
+    // refused, the deleted records and every link it cleared are as they were, and what other
+    // windows hold unsaved stays theirs, pending as before.
+    if (!DLRecordSaving::saveAsOneAction(context, [&] {
+            for (const auto &record : selected)
+                context->deleteObject(record);
+        }))
         return false;
     for (const auto &record : selected)
         m_model->removeRecord(record);

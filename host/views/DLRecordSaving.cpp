@@ -41,6 +41,25 @@ bool saveAllChanges(DLPObjectContext *context)
     return save(context, [](DLPObjectContext &refused) { refused.revertChanges(); });
 }
 
+bool saveAsOneAction(DLPObjectContext *context, const std::function<void()> &change)
+{
+    if (!context)
+        return false;
+    QString error;
+    const bool saved = context->performAsOneTransaction(
+        [&](QString *stepError) {
+            change();
+            return context->saveChanges(stepError);
+        },
+        &error);
+    if (saved)
+        return true;
+    HLOG(QStringLiteral("saving failed: %1").arg(error));
+    Interaction::current().alert(Interaction::AlertStyle::Warning,
+                                 QObject::tr("Your changes could not be saved."), error, {QObject::tr("OK")});
+    return false;
+}
+
 void followSaves(QObject *observer, DLPObjectContext *&followed, DLPObjectContext *context,
                  std::function<void(const QStringList &deleted)> didSave)
 {

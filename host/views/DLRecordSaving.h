@@ -22,6 +22,11 @@ bool saveChanges(DLPObjectContext *context, const QList<std::shared_ptr<DLPObjec
 // The same when every pending change is the action's own (the database closing).
 bool saveAllChanges(DLPObjectContext *context);
 
+// Makes `change` (a deletion, say) and saves, as one action: when the save fails the user is
+// told why and what `change` did (the links a deletion cleared included) is as it was, while
+// what other windows hold unsaved stays pending as before. false then (and for no context).
+bool saveAsOneAction(DLPObjectContext *context, const std::function<void()> &change);
+
 // Makes `observer` follow the saves of `context` instead of those of `followed` (which
 // becomes `context`; none for nullptr): `didSave` gets the reference identifiers of the
 // records each committed save deleted. Ends with the observer.

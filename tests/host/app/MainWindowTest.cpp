@@ -230,6 +230,60 @@ TEST_F(MainWindowTest, ListActionsTheDatabaseRefusesAreToldOnceAndShowWhatIsStor
     }
 }
 
+// The Organizations list's Delete of an organisation two people work for, refused while another
+// record holds an unsaved change: told once, the organisation stays, both people keep their link
+// in memory, and the other record's later save stores them still working there.
+TEST_F(MainWindowTest, ARefusedDeleteKeepsTheLinksOtherRecordsHoldToIt)
+{
+    const auto timber = context->objects<GWOrganization>(QStringLiteral("Organization"),
+                                                         QStringLiteral("name == 'Northwind Timber Supplies'"));
+    ASSERT_EQ(timber.size(), 1);
+    const auto organization = timber.constFirst();
+    const auto people = context->objects<GWContact>(QStringLiteral("Contact"));
+    ASSERT_GE(people.size(), 3);
+    const auto first = people.at(0);
+    const auto second = people.at(1);
+    const auto bystander = people.at(2);
+    first->setOrganization(organization);
+    second->setOrganization(organization);
+    ASSERT_TRUE(context->saveChanges());
+
+    DLListDetailView *list = section("Organization");
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(list->selectObject(organization));
+    bystander->setCustomValueForKey(QStringLiteral("typed elsewhere"), QStringLiteral("emailAddress"));
+    {
+        ScriptedInteraction script;
+        script.pressButton(QStringLiteral("Delete")).acknowledge();
+        {
+            RefusingStore refusing(*context);
+            ASSERT_TRUE(refusing.isActive()) << refusing.reason().toStdString();
+            EXPECT_FALSE(list->deleteSelectedObjects());
+        }
+        EXPECT_EQ(script.alerts().size(), 2) << "asked, then told once";
+    }
+    EXPECT_FALSE(organization->isDeleted());
+    EXPECT_EQ(first->organization(), organization) << "the link is kept in memory";
+    EXPECT_EQ(second->organization(), organization);
+    EXPECT_TRUE(context->hasChanges()) << "the other record's change stays pending";
+
+    ASSERT_TRUE(context->saveChanges());
+    QString error;
+    auto other = DLPObjectContext::open(databaseLocation(), &error);
+    ASSERT_NE(other, nullptr) << error.toStdString();
+    for (const auto &person : {first, second}) {
+        const auto stored = std::dynamic_pointer_cast<GWContact>(
+            other->objectForEntityNamed(QStringLiteral("Contact"), person->primaryKeyValue()));
+        ASSERT_TRUE(stored);
+        ASSERT_TRUE(stored->organization());
+        EXPECT_EQ(stored->organization()->name(), QStringLiteral("Northwind Timber Supplies"));
+    }
+    const auto storedBystander
+        = other->objectForEntityNamed(QStringLiteral("Contact"), bystander->primaryKeyValue());
+    ASSERT_TRUE(storedBystander);
+    EXPECT_EQ(storedBystander->customValueForKey(QStringLiteral("emailAddress")).toString(), "typed elsewhere");
+}
+
 TEST_F(MainWindowTest, FormFieldsOfEveryKind)
 {
     DLListDetailView *list = section("Contact");
