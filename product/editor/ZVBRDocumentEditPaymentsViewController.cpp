@@ -84,6 +84,7 @@ void ZVBRDocumentEditPaymentsViewController::viewWillAppear()
     const QString stored = m_document->terms();
     if (!stored.isEmpty())
         terms->setHtml(stored);
+    m_termsShown = terms->toHtml();
     showDueDate();
     const bool locked = m_document->isLocked();
     QPalette palette = terms->palette();
@@ -99,6 +100,11 @@ void ZVBRDocumentEditPaymentsViewController::viewDidDisappear()
     if (m_document->isLocked())
         return;
     QTextEdit *terms = termsTextView();
+    // Only terms the user changed are written: a look at the tab stores nothing (neither the
+    // terms in the view's own markup nor over another user's newer terms).
+    if (terms->toHtml() == m_termsShown)
+        return;
+    m_termsShown = terms->toHtml();
     // An emptied view removes the terms rather than storing an empty page.
     m_document->setTerms(terms->toPlainText().trimmed().isEmpty() ? QString() : terms->toHtml());
     saveDocumentContext(*m_document);

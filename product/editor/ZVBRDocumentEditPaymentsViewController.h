@@ -56,4 +56,6 @@ private:
     std::shared_ptr<ZVBRDocument> m_document;
     std::shared_ptr<ZVBRDocumentEditPaymentInstallmentsSubViewController> m_installments;
     std::shared_ptr<ZVBRDocumentPaymentAllocationsSubViewController> m_allocations;
+    // The terms as the view showed them when it appeared: left unchanged, nothing is written.
+    QString m_termsShown;
 };

@@ -9,6 +9,7 @@
 #include "GWContact.h"
 #include "GWEstimate.h"
 #include "GWFileStorage.h"
+#include "GWLargeData.h"
 #include "ReferenceDate.h"
 #include "RefusingStore.h"
 #include "SampleInAFile.h"
@@ -544,6 +545,60 @@ TEST_F(DocumentPaymentsTabTest, ALockedInvoiceKeepsItsTermsAndPlanButStillTakesP
         EXPECT_TRUE(document->terms().contains(locked ? "Net 30" : "Net 14"))
             << document->terms().toStdString();
     }
+}
+
+// Only showing the Payments tab and leaving it writes nothing: the terms stay as stored (not
+// rewritten in the view's markup), another user's newer terms are not put back, and over a
+// database that refuses writes there is nothing to tell. Terms typed are stored.
+TEST_F(DocumentPaymentsTabTest, ALookAtThePaymentsTabWritesNothing)
+{
+    if (!TestDatabase::usesPostgres())
+        reopenSampleInAFile(db, *plugin); // a second connection reads what is stored
+    auto document = invoice("1000");
+    const QString stored = QStringLiteral("<p>Net 30 days</p>");
+    document->setTerms(stored);
+    save();
+    const auto termsElsewhere = [&]() -> QString {
+        auto other = db->openAnotherContext();
+        if (!other)
+            return QStringLiteral("no second connection");
+        const auto estimate = std::dynamic_pointer_cast<GWEstimate>(
+            other->objectForEntityNamed(QStringLiteral("Estimate"), document->nativeEstimate()->primaryKeyValue()));
+        return estimate && estimate->terms() ? estimate->terms()->attributedStringRepresentation() : QString();
+    };
+
+    auto tab = showTab(document);
+    EXPECT_EQ(tab->termsTextView()->toPlainText(), "Net 30 days");
+    tab->view()->hide();
+    EXPECT_EQ(termsElsewhere(), stored) << "stored as it was, not in the view's markup";
+
+    tab->view()->show();
+    {
+        auto other = db->openAnotherContext();
+        ASSERT_TRUE(other);
+        const auto estimate = std::dynamic_pointer_cast<GWEstimate>(
+            other->objectForEntityNamed(QStringLiteral("Estimate"), document->nativeEstimate()->primaryKeyValue()));
+        ASSERT_TRUE(estimate && estimate->terms());
+        estimate->terms()->setAttributedStringRepresentation(QStringLiteral("<p>Net 7 days</p>"));
+        ASSERT_TRUE(other->saveChanges());
+    }
+    tab->view()->hide();
+    EXPECT_EQ(termsElsewhere(), "<p>Net 7 days</p>") << "another user's terms are not put back";
+
+    {
+        ScriptedInteraction script; // a question or alert not scripted fails the test
+        RefusingStore refusing(context());
+        ASSERT_TRUE(refusing.isActive()) << refusing.reason().toStdString();
+        tab->view()->show();
+        tab->view()->hide();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(script.alerts().isEmpty()) << "nothing was asked of the database";
+    }
+
+    tab->view()->show();
+    tab->termsTextView()->setPlainText(QStringLiteral("Net 14 days"));
+    tab->view()->hide();
+    EXPECT_TRUE(termsElsewhere().contains(QStringLiteral("Net 14 days"))) << termsElsewhere().toStdString();
 }
 
 TEST_F(DocumentPaymentsTabTest, OnlyInvoicesAndSupplierOrdersHavePlanAndPayments)
