@@ -142,20 +142,32 @@ bool ZVBRCurrenciesPreferencePanel::setCellValue(int row, const QString &identif
         return false;
     const auto &currency = m_tableData.at(row);
     const std::optional<Decimal> rateBefore = currency->rate();
-    if (identifier == QLatin1String(RateColumn)) {
-        const std::optional<Decimal> rate
-            = ZVBRLocalHelper::currencyRateNumberFormatter().numberFromString(
-                value.toString().trimmed());
-        if (!rate || !currency->setRate(*rate)) {
-            zvbrRunAlert(zvbrAlertWithMessage(
-                QStringLiteral("The exchange rate of %1 must be a number greater than zero.")
-                    .arg(currency->currencyCode())));
-            return false;
-        }
+    if (identifier != QLatin1String(RateColumn)) {
+        // No other column is edited in the list: the record is written as it is.
+        if (currency->saveChanges())
+            return true;
+        zvbrTellRefusedSave(QStringLiteral("%1 could not be saved.").arg(currency->currencyCode()));
+        return false;
     }
-    if (currency->saveChanges()) {
+    const std::optional<Decimal> rate
+        = ZVBRLocalHelper::currencyRateNumberFormatter().numberFromString(value.toString().trimmed());
+    if (!rate || rate->sign() <= 0) {
+        zvbrRunAlert(zvbrAlertWithMessage(
+            QStringLiteral("The exchange rate of %1 must be a number greater than zero.")
+                .arg(currency->currencyCode())));
+        return false;
+    }
+    // Only the rate is written, over the currency as stored now: one another user removed
+    // meanwhile stays removed, and leaves the list.
+    if (currency->saveRate(*rate)) {
         if (currency->rate() != rateBefore)
             tellDocumentsKeepingRate(currency->currencyCode());
+        if (!currency->active() && !currency->isPrimaryCurrency()) {
+            // Once the cell's editor is closed: the list is read again without it.
+            QPointer<ZVBRCurrenciesPreferencePanel> self(this);
+            QMetaObject::invokeMethod(
+                this, [self] { if (self) self->refreshTableData(); }, Qt::QueuedConnection);
+        }
         return true;
     }
     zvbrTellRefusedSave(

@@ -101,6 +101,11 @@ bool ZVBRConfigurationRecord::saveRecord()
     return m_store->save(*m_objectData);
 }
 
+bool ZVBRConfigurationRecord::updateStoredRecord(const std::function<void(QVariantMap &entry)> &change)
+{
+    return m_store->updateStored(*m_objectData, change);
+}
+
 bool ZVBRConfigurationRecord::saveKeys(const QStringList &keys)
 {
     return m_store->saveKeys(*m_objectData, keys);

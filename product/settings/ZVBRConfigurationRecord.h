@@ -60,6 +60,9 @@ protected:
 
     // Writes the record through its store (an ID is given when it has none).
     [[nodiscard]] bool saveRecord();
+    // Makes `change` to the record as stored now, which the record then holds (see
+    // ZVBRConfigurationRecordStore::updateStored).
+    [[nodiscard]] bool updateStoredRecord(const std::function<void(QVariantMap &entry)> &change);
     // Saves the record as a new one unless a stored record passes `matches`, which the record
     // then becomes (its dictionary replaced): one locked step, so that several users making
     // the same record at once make it once. false when the write failed.

@@ -90,21 +90,36 @@ bool ZVBRConfigurationRecordStore::save(QVariantMap &record) const
 
 bool ZVBRConfigurationRecordStore::saveKeys(QVariantMap &record, const QStringList &keys) const
 {
+    const QVariantMap edited = record;
+    return updateStored(record, [&](QVariantMap &entry) {
+        for (const QString &each : keys) {
+            if (edited.contains(each))
+                entry.insert(each, edited.value(each));
+            else
+                entry.remove(each);
+        }
+    });
+}
+
+bool ZVBRConfigurationRecordStore::updateStored(QVariantMap &record,
+                                                const std::function<void(QVariantMap &entry)> &change) const
+{
     const QString key = keyForID(record.value(m_idKey));
     MCUserDefaults *defaults = ZVBRHelper::mcUserDefaults();
-    if (key.isEmpty() || !defaults)
-        return save(record);
+    if (key.isEmpty() || !defaults) {
+        QVariantMap whole = record;
+        change(whole);
+        if (!save(whole))
+            return false;
+        record = whole;
+        return true;
+    }
     QVariantMap saved;
     const bool ok = defaults->updateObjectForKey(m_defaultsKey, [&](const QVariant &current) {
         QVariantMap dictionary = current.toMap();
         const QVariant stored = dictionary.value(key);
         saved = stored.typeId() == QMetaType::QVariantMap ? withID(stored.toMap(), key) : record;
-        for (const QString &each : keys) {
-            if (record.contains(each))
-                saved.insert(each, record.value(each));
-            else
-                saved.remove(each);
-        }
+        change(saved);
         dictionary.insert(key, saved);
         return QVariant(dictionary);
     });

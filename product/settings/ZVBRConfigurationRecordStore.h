@@ -54,6 +54,10 @@ public:
     // users saved of the record since it was read stays. A record without a stored entry is
     // saved whole, as save() does.
     [[nodiscard]] bool saveKeys(QVariantMap &record, const QStringList &keys) const;
+    // Makes `change` to the record's entry as stored now, in one step of the database, and the
+    // record becomes that entry: a change written as what it changes, never as a copy read
+    // earlier. A record never saved is changed and saved whole.
+    [[nodiscard]] bool updateStored(QVariantMap &record, const std::function<void(QVariantMap &entry)> &change) const;
     // Find-or-create in one locked step, so that several users asking at once make one
     // record: when a stored entry is accepted by `matches` (the last such in key order), the
     // record becomes that entry and nothing is written (Found); otherwise it is saved as

@@ -572,6 +572,23 @@ void ZVBRCurrency::setIban(const QString &text)
     setStringValue(IbanKey, text);
 }
 
+bool ZVBRCurrency::saveRate(const Decimal &rate)
+{
+    if (rate.sign() <= 0)
+        return false;
+    const QVariant now = toVariant(ReferenceDate::decimalSecondsFromDate(Clock::current().now()));
+    const QString code = currencyCode();
+    const bool primary = isPrimaryCurrency();
+    return updateStoredRecord([&](QVariantMap &entry) {
+        entry.insert(SellRateKey, toVariant(rate));
+        // The history logs the rate in use for new amounts: none while the currency is not
+        // active as stored.
+        const bool active = primary || boolFromValue(entry.value(ActiveKey), false);
+        appendToHistory(entry, now, active ? std::optional<Decimal>(rate) : std::nullopt);
+        entry.insert(CurrencyCodeKey, code);
+    });
+}
+
 bool ZVBRCurrency::saveChanges()
 {
     const QVariant history = valueForKey(HistoryKey);

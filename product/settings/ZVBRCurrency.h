@@ -121,6 +121,10 @@ public:
 
     // Adds a history entry, then writes the record under its code.
     [[nodiscard]] bool saveChanges();
+    // Stores a rate typed for the currency: the rate and its history entry written over the
+    // record as stored now, so that what another user changed of it meanwhile (removed it,
+    // renamed it) stays. false for no rate above zero, or when the database refused.
+    [[nodiscard]] bool saveRate(const Decimal &rate);
 
 private:
     // Stores the code and rebases the rates; with `onlyWhenUnset` a code another user stored

@@ -1,10 +1,13 @@
 #include "PreferenceDialogsFixture.h"
 
 #include "ClassRegistry.h"
+#include "DLPObjectContext.h"
+#include "MCUserDefaults.h"
 #include "Screenshots.h"
 #include "TestSupport.h"
 #include "ScriptedInteraction.h"
 #include "ZVBRCurrenciesPreferencePanel.h"
+#include "ZVBRConfigurationRecord.h"
 #include "ZVBRCurrency.h"
 #include "ZVBRDocument.h"
 #include "ZVBRCurrencyRateCreationDialogController.h"
@@ -438,6 +441,38 @@ TEST_F(CurrenciesPanelTest, APrimaryWorthFarLessKeepsEveryConversion)
         EXPECT_EQ(shownRate(*shown, "EUR"), QString::fromLatin1(c.shownEur));
         EXPECT_EQ(shownRate(*shown, "AUD"), QString::fromLatin1(c.shownAud));
     }
+}
+
+// The list open with USD; another user removes USD meanwhile; this user types a rate for it:
+// the rate is stored, USD stays removed (not made active again from the list's copy) and
+// leaves the list.
+TEST_F(CurrenciesPanelTest, ARateTypedForACurrencyAnotherUserRemovedKeepsItRemoved)
+{
+    addCurrency("USD", "0.65");
+    addCurrency("EUR", "0.6");
+    auto shown = panel();
+    ASSERT_EQ(codes(*shown), QStringList({"EUR", "USD"}));
+
+    auto other = db->openAnotherContext();
+    ASSERT_TRUE(other);
+    const QString key = QString::fromLatin1(ZVBRCurrency::CurrencyDataKey);
+    QVariantMap theirs = other->userDefaults().dictionaryForKey(key);
+    QVariantMap usd = theirs.value(QStringLiteral("USD")).toMap();
+    usd.insert(QStringLiteral("active"), false);
+    usd.insert(QStringLiteral("name"), QStringLiteral("Greenback"));
+    theirs.insert(QStringLiteral("USD"), usd);
+    ASSERT_TRUE(other->userDefaults().setDictionary(theirs, key));
+
+    ScriptedInteraction script; // a question not scripted fails the test
+    typeRate(*shown, "USD", QStringLiteral("0.6"));
+    QCoreApplication::processEvents();
+    const QVariantMap stored = other->userDefaults().dictionaryForKey(key).value(QStringLiteral("USD")).toMap();
+    EXPECT_FALSE(ZVBRConfigurationRecord::boolFromValue(stored.value(QStringLiteral("active")), true))
+        << "removed by the other user, and stays so";
+    EXPECT_EQ(stored.value(QStringLiteral("name")).toString(), "Greenback") << "their change kept";
+    EXPECT_EQ(decimalFromVariant(stored.value(QStringLiteral("sellRate"))), dec("0.6")) << "the rate typed";
+    EXPECT_FALSE(offered("USD"));
+    EXPECT_EQ(codes(*shown), QStringList({"EUR"})) << "the list shows what is stored";
 }
 
 TEST_F(CurrenciesPanelTest, ThePanelsAreMadeByClassName)
