@@ -5,6 +5,7 @@
 #include "Alert+ZVBR.h"
 #include "DLPObjectContext.h"
 #include "Decimal.h"
+#include "GWEstimate.h"
 #include "GWOpportunity+ZVBR.h"
 #include "GWOpportunity.h"
 #include "GWProject.h"
@@ -22,6 +23,7 @@
 #include "ZVBRPluginBundle.h"
 #include "ZVBRProductService.h"
 #include "ZVBRProductServiceSelectionDialogController.h"
+#include "ZVBRRefusedSave.h"
 #include "ZVBRSalesOrderLineItemsToSupplierOrdersDialog.h"
 
 #include <QPointer>
@@ -127,19 +129,37 @@ void ZVBRDocumentEditLineItemsViewController::quoteIsWonAction()
 {
     if (!m_document)
         return;
-    m_document->setStatusString(QStringLiteral("won"));
     const auto opportunity = m_document->opportunity();
-    if (opportunity) {
-        const auto projects = opportunity->projects();
-        std::shared_ptr<DLPObject> project = projects.isEmpty() ? nullptr : projects.first();
-        if (!project)
-            project = zvbrCreateProject(*opportunity);
-        opportunity->setOpportunityStateType(GWOpportunity::Won);
-        saveContext();
-        ZVBRDocument::showObject(project, false);
-    } else {
-        saveContext();
+    const auto estimate = m_document->nativeEstimate();
+    DLPObjectContext *context = estimate ? estimate->objectContext() : nullptr;
+    if (!context)
+        return;
+    // The quote won, its job won and the job's project made are one action: refused, none of
+    // them is left pending to go with a later save, and the quote reads as stored.
+    std::shared_ptr<DLPObject> project;
+    QString error;
+    const bool saved = context->performAsOneTransaction(
+        [&](QString *failure) {
+            m_document->storeShownDefaults();
+            m_document->setStatusString(QStringLiteral("won"));
+            if (opportunity) {
+                const auto projects = opportunity->projects();
+                project = projects.isEmpty() ? nullptr : projects.first();
+                if (!project)
+                    project = zvbrCreateProject(*opportunity);
+                opportunity->setOpportunityStateType(GWOpportunity::Won);
+            }
+            return context->saveChanges(failure);
+        },
+        &error);
+    if (!saved) {
+        m_document->refreshObjectData();
+        refreshViewElements();
+        zvbrTellRefusedSave(QStringLiteral("The quote could not be set as won."), error);
+        return;
     }
+    if (project)
+        ZVBRDocument::showObject(project, false);
 }
 
 void ZVBRDocumentEditLineItemsViewController::acknowledgeOrderAction()

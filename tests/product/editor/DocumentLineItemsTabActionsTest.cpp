@@ -31,6 +31,46 @@ TEST_F(DocumentLineItemsTabTest, QuoteWonMarksTheOpportunityAndShowsItsProject)
     EXPECT_EQ(shown.size(), 1) << "no opportunity, no project";
 }
 
+// "Set quote as won..." while the database refuses: told once; the quote reads as stored, the
+// job is not left Won to go with a later save, and no project is left made for it.
+TEST_F(DocumentLineItemsTabTest, AQuoteWonTheDatabaseRefusesLeavesTheJobAsStored)
+{
+    if (!TestDatabase::usesPostgres())
+        reopenSampleInAFile(db, *plugin);
+    auto quote = ZVBRDocument::initWithEstimate(newEstimate(true));
+    quote->setDocumentTypeCode(ZVBRDocument::Quote);
+    quote->setStatusString(QStringLiteral("draft"));
+    ASSERT_TRUE(db->context().saveChanges());
+    const auto stateBefore = db->opportunity->opportunityStateType();
+    ASSERT_NE(stateBefore, GWOpportunity::Won);
+    const qsizetype projectsBefore = db->opportunity->projects().size();
+    auto tab = openTab(quote);
+    const qsizetype before = interaction->alerts().size();
+    {
+        RefusingStore refusing(db->context());
+        ASSERT_TRUE(refusing.isActive()) << refusing.reason().toStdString();
+        interaction->acknowledge();
+        actionTitled(tab->actionsMenu(), QStringLiteral("Set quote as won..."))->trigger();
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(interaction->alerts().size(), before + 1) << "told once";
+    EXPECT_TRUE(shown.isEmpty()) << "no project shown";
+    EXPECT_EQ(quote->statusString(), QStringLiteral("draft")) << "the quote reads as stored";
+    EXPECT_EQ(db->opportunity->opportunityStateType(), stateBefore) << "the job is not left Won";
+    EXPECT_EQ(db->opportunity->projects().size(), projectsBefore) << "no project left made";
+    EXPECT_FALSE(db->context().hasChanges()) << "nothing left to go with a later save";
+
+    // A later save of something else stores no Won.
+    quote->setComment(QStringLiteral("Later"));
+    ASSERT_TRUE(db->context().saveChanges());
+    auto other = db->openAnotherContext();
+    ASSERT_TRUE(other);
+    const auto storedJob = std::dynamic_pointer_cast<GWOpportunity>(
+        other->objectForEntityNamed(QStringLiteral("Opportunity"), db->opportunity->primaryKeyValue()));
+    ASSERT_TRUE(storedJob);
+    EXPECT_EQ(storedJob->opportunityStateType(), stateBefore);
+}
+
 TEST_F(DocumentLineItemsTabTest, AcknowledgingOrderContinuesTheDialogWithTheAcknowledgement)
 {
     useFeature("ZVBR_OrderAcknowledgement", true);
