@@ -881,6 +881,13 @@ TEST_F(StoredSalesSettingsTest, ChoicesTheDatabaseRefusesAreToldAndThePaneShowsW
     const std::optional<qint64> berlin = addBerlin();
     ASSERT_TRUE(berlin);
     const auto record = newOpportunity(QStringLiteral("Berlin office"));
+    // The job's location is another than Berlin, whichever location the list shows first.
+    ZVBRLocation office;
+    office.setLocationID(ZVBRLocation::nextLocationID());
+    office.setName(QStringLiteral("Head office"));
+    office.setActive(true);
+    ASSERT_TRUE(office.saveChanges());
+    ASSERT_TRUE(setZvbrLocationID(*record, office.locationID()));
     auto pane = shown(ZVBRObjectiveDetailsGeneralDetailsViewController::initForOpportunity(record));
     ASSERT_EQ(pane->currencyPopUp()->currentText(), QStringLiteral("AUD"));
     const QString locationBefore = pane->locationPopUp()->currentText();
