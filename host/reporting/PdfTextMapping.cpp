@@ -33,13 +33,21 @@ QByteArray toUtf16Hex(const QString &text)
     return hex;
 }
 
-// The text a glyph stands for, with radicals read as their ideographs.
+// Presentation forms: the shaped letters (initial, medial, final, ligatures) of Arabic,
+// Persian and Hebrew text that a font's glyph is mapped to, where the text had the plain letter.
+bool isPresentationForm(char32_t c)
+{
+    return (c >= 0xFB1D && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFC);
+}
+
+// The text a glyph stands for, with radicals read as their ideographs and shaped letters as
+// the letters written.
 QString asWritten(const QString &mapped)
 {
     QString text;
     for (const char32_t c : mapped.toUcs4()) {
         const QString one = QString::fromUcs4(&c, 1);
-        text += isRadical(c) ? one.normalized(QString::NormalizationForm_KC) : one;
+        text += isRadical(c) || isPresentationForm(c) ? one.normalized(QString::NormalizationForm_KC) : one;
     }
     return text;
 }

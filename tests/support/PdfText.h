@@ -23,11 +23,14 @@ namespace TestSupport {
 // The text without any white space. QtPdf's text extraction sometimes reads the per-glyph
 // positioned text Qt's PDF writer emits as one glyph per line; comparing the compact
 // forms keeps the assertions about the words, not about how they were segmented.
+// The directional embeddings a reader wraps right-to-left runs in are its own, not the PDF's.
 inline QString compactText(const QString &text)
 {
     QString compact;
     for (const QChar c : text) {
-        if (!c.isSpace())
+        const bool embedding = (c.unicode() >= 0x202A && c.unicode() <= 0x202E)
+                               || (c.unicode() >= 0x2066 && c.unicode() <= 0x2069);
+        if (!c.isSpace() && !embedding)
             compact.append(c);
     }
     return compact;

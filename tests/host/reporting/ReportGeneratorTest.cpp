@@ -470,27 +470,52 @@ TEST(ReportGenerator, OnlyTheLongWordsCellBreaksAndTheWordsBesideItStayWhole)
 
 // A customer's name in Chinese or Japanese read back from the PDF as Kangxi radicals ("木" as
 // U+2F4A), which look the same but are other characters: a search for the name found nothing.
-// Text in every script reads back as written, in the viewer's text layer (Qt's PDF reader) and
-// in other readers (pdftotext).
+// The same for Arabic and Persian, read back as the shaped letters the font drew (U+FEC3 for
+// "ط"). Text in every script reads back as written, in the viewer's text layer (Qt's PDF
+// reader) and in other readers (pdftotext). Qt's reader orders the pieces of right-to-left
+// lines by where they stand, so of those only the letters are asked of it.
 TEST(ReportGenerator, TextInEveryScriptReadsBackAsWritten)
 {
-    const QStringList names{QStringLiteral("木村商店"), QStringLiteral("東京都中央区 大手町"),
-                            QStringLiteral("山田 一郎"), QStringLiteral("金龍飯店"), QStringLiteral("김민준"),
-                            QStringLiteral("Ωμέγα & Σία"), QStringLiteral("Café Noël")};
-    QString rows;
-    for (const QString &name : names)
-        rows += QStringLiteral("<p>%1</p>").arg(name.toHtmlEscaped());
-    const QString html = QStringLiteral("<script type=\"application/x-report-info\">{\"DisplayName\": \"Names\"}</script>%1")
-                             .arg(rows);
-    auto generator = MCReportGenerator::reportGeneratorForReportWrapper(MCReportWrapper::reportWrapperWithString(html),
-                                                                        nullptr, {}, {});
-    QString error;
-    ASSERT_TRUE(generator->generateReport(&error)) << error.toStdString();
-    const QString text = TestSupport::pdftotextOf(generator->pdfData(), &error);
-    ASSERT_FALSE(text.isNull()) << error.toStdString();
-    const QString layer = TestSupport::pdfPageTexts(generator->pdfData()).join(QLatin1Char('\n'));
-    for (const QString &name : names) {
-        EXPECT_TRUE(TestSupport::pdfTextContains(text, name)) << name.toStdString() << " in\n" << text.toStdString();
-        EXPECT_TRUE(TestSupport::pdfTextContains(layer, name)) << name.toStdString() << " in\n" << layer.toStdString();
+    const struct
+    {
+        QStringList names;
+        bool rightToLeft;
+    } pages[] = {
+        {{QStringLiteral("木村商店"), QStringLiteral("東京都中央区 大手町"), QStringLiteral("山田 一郎"),
+          QStringLiteral("金龍飯店"), QStringLiteral("김민준"), QStringLiteral("Ωμέγα & Σία"),
+          QStringLiteral("Café Noël")},
+         false},
+        {{QStringLiteral("طاولة خشب"), QStringLiteral("میز چوبی")}, true},
+    };
+    for (const auto &page : pages) {
+        QString rows;
+        for (const QString &name : page.names)
+            rows += QStringLiteral("<p>%1</p>").arg(name.toHtmlEscaped());
+        const QString html
+            = QStringLiteral("<script type=\"application/x-report-info\">{\"DisplayName\": \"Names\"}</script>%1")
+                  .arg(rows);
+        auto generator = MCReportGenerator::reportGeneratorForReportWrapper(
+            MCReportWrapper::reportWrapperWithString(html), nullptr, {}, {});
+        QString error;
+        ASSERT_TRUE(generator->generateReport(&error)) << error.toStdString();
+        const QString text = TestSupport::pdftotextOf(generator->pdfData(), &error);
+        ASSERT_FALSE(text.isNull()) << error.toStdString();
+        const QString layer = TestSupport::pdfPageTexts(generator->pdfData()).join(QLatin1Char('\n'));
+        for (const QString &name : page.names) {
+            EXPECT_TRUE(TestSupport::pdfTextContains(text, name)) << name.toStdString() << " in\n" << text.toStdString();
+            if (!page.rightToLeft) {
+                EXPECT_TRUE(TestSupport::pdfTextContains(layer, name))
+                    << name.toStdString() << " in\n" << layer.toStdString();
+                continue;
+            }
+            for (const QChar letter : name) {
+                if (!letter.isSpace()) {
+                    EXPECT_TRUE(layer.contains(letter)) << name.toStdString() << " in\n" << layer.toStdString();
+                }
+            }
+        }
+        for (const QChar c : layer)
+            EXPECT_FALSE((c.unicode() >= 0xFB1D && c.unicode() <= 0xFDFF) || (c.unicode() >= 0xFE70 && c.unicode() <= 0xFEFC))
+                << "a shaped letter in\n" << layer.toStdString();
     }
 }
