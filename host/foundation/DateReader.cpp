@@ -6,6 +6,7 @@
 
 #include <QHash>
 #include <QRegularExpression>
+#include <QStringList>
 
 #include <unicode/calendar.h>
 #include <unicode/dtptngen.h>
@@ -164,11 +165,12 @@ std::optional<QDate> readUnmarked(const QString &text, const QLocale &locale)
 {
     const QString latin = withLatinDigits(text);
     // Qt reads the locale's own digits and Latin ones.
-    for (const QString &variant : {text, latin}) {
+    QStringList variants {text};
+    if (latin != text)
+        variants << latin;
+    for (const QString &variant : std::as_const(variants)) {
         if (const auto date = dateInFormat(variant, locale, locale.dateFormat(QLocale::ShortFormat)))
             return date;
-        if (variant == latin)
-            break;
     }
     // ICU takes the C locale for American English; Qt's C locale writes day first.
     if (locale.language() != QLocale::C) {
@@ -177,13 +179,11 @@ std::optional<QDate> readUnmarked(const QString &text, const QLocale &locale)
     }
     // Long forms name the month and write the year whole; Qt reads the names of months only
     // as the locale writes them.
-    for (const QString &variant : {text, latin}) {
-        const QDate longForm
-            = locale.toDate(variant, InvisibleMarks::removed(locale.dateFormat(QLocale::LongFormat)));
+    const QString longFormat = InvisibleMarks::removed(locale.dateFormat(QLocale::LongFormat));
+    for (const QString &variant : std::as_const(variants)) {
+        const QDate longForm = locale.toDate(variant, longFormat);
         if (longForm.isValid())
             return longForm;
-        if (variant == latin)
-            break;
     }
     if (locale.language() != QLocale::C) {
         if (const auto date = dateInIcuForm(latin, locale, IcuForm::Long))

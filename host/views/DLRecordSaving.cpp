@@ -12,7 +12,14 @@ namespace DLRecordSaving {
 
 namespace {
 
-// Saves; on a refusal tells the user once and lets `undo` drop what the action changed.
+void tellRefused(const QString &error)
+{
+    HLOG(QStringLiteral("saving failed: %1").arg(error));
+    Interaction::current().alert(Interaction::AlertStyle::Warning,
+                                 QObject::tr("Your changes could not be saved."), error, {QObject::tr("OK")});
+}
+
+// Saves; on a refusal lets `undo` drop what the action changed and tells the user once.
 bool save(DLPObjectContext *context, const std::function<void(DLPObjectContext &)> &undo)
 {
     if (!context)
@@ -22,10 +29,8 @@ bool save(DLPObjectContext *context, const std::function<void(DLPObjectContext &
     QString error;
     if (context->saveChanges(&error))
         return true;
-    HLOG(QStringLiteral("saving failed: %1").arg(error));
     undo(*context);
-    Interaction::current().alert(Interaction::AlertStyle::Warning,
-                                 QObject::tr("Your changes could not be saved."), error, {QObject::tr("OK")});
+    tellRefused(error);
     return false;
 }
 
@@ -52,12 +57,9 @@ bool saveAsOneAction(DLPObjectContext *context, const std::function<void()> &cha
             return context->saveChanges(stepError);
         },
         &error);
-    if (saved)
-        return true;
-    HLOG(QStringLiteral("saving failed: %1").arg(error));
-    Interaction::current().alert(Interaction::AlertStyle::Warning,
-                                 QObject::tr("Your changes could not be saved."), error, {QObject::tr("OK")});
-    return false;
+    if (!saved)
+        tellRefused(error);
+    return saved;
 }
 
 void followSaves(QObject *observer, DLPObjectContext *&followed, DLPObjectContext *context,
