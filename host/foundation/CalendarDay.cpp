@@ -26,6 +26,11 @@ QDateTime storedDate(const QDate &day, const QDateTime &current)
     return moved.isValid() && dayOf(moved) == day ? moved : storedDate(day);
 }
 
+QDateTime storedDay(const QDateTime &date)
+{
+    return storedDate(dayOf(date));
+}
+
 bool isDay(const QDateTime &stored)
 {
     return stored.isValid() && stored.toUTC().time() == DayTime;

@@ -20,10 +20,13 @@ namespace CalendarDay {
 // The day as stored; no date for an invalid day.
 QDateTime storedDate(const QDate &day);
 // What a date field writes over `current` when the user picks `day`: a day over a day (or over
-// nothing); over a moment, that moment moved to the day at its local time of day (a payment
-// or an activity keeps its hour), or the day when that hour does not exist on it (clocks
+// nothing); over a moment, that moment moved to the day at its local time of day (an activity
+// keeps its hour), or the day when that hour does not exist on it (clocks
 // changed).
 QDateTime storedDate(const QDate &day, const QDateTime &current);
+// The day a date falls on, kept as a day: what a date the user sees only as a day stores,
+// whatever moment a screen or "now" hands it. No date for an invalid date.
+QDateTime storedDay(const QDateTime &date);
 // Whether a stored date is a day, not a moment.
 bool isDay(const QDateTime &stored);
 

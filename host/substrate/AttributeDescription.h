@@ -19,4 +19,7 @@ struct AttributeDescription
     AttributeType type = AttributeType::Text;
     // Set for the foreign key of a to-one relationship: that relationship's name.
     QString foreignKeyOf;
+    // A Date the user sees only as a day (a document's date, a due date): whatever a screen
+    // writes into it is kept as that day (CalendarDay), so it is the same day in every zone.
+    bool day = false;
 };

@@ -1,6 +1,7 @@
 #include "DLPObject.h"
 
 #include "AttributeValue.h"
+#include "CalendarDay.h"
 #include "DLPObjectContext.h"
 #include "Decimal.h"
 #include "EntityDescription.h"
@@ -119,9 +120,13 @@ bool DLPObject::assignStoredValue(const QString &attribute, const QVariant &valu
         return false;
     const AttributeDescription &description = m_entity->attributes().at(index);
     bool ok = true;
-    const QVariant canonical = AttributeValue::coerce(value, description.type, &ok);
+    QVariant canonical = AttributeValue::coerce(value, description.type, &ok);
     if (!ok)
         return false;
+    // A day attribute keeps the day, never the moment a screen or "now" handed it: the moment's
+    // day here is another day in zones far from this one.
+    if (description.day && canonical.isValid())
+        canonical = CalendarDay::storedDay(canonical.toDateTime());
     const auto *r = description.foreignKeyOf.isEmpty() ? nullptr : m_entity->relationship(description.foreignKeyOf);
     const bool hadPending = r && m_pendingTargets.contains(r->name);
     const QVariant &current = m_values.at(index);

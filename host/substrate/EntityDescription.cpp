@@ -62,6 +62,17 @@ VENDAMO_ATTR_GROUP(date, Date)
 VENDAMO_ATTR_GROUP(data, Data)
 #undef VENDAMO_ATTR_GROUP
 
+EntityDescription &EntityDescription::day(std::initializer_list<const char *> names)
+{
+    for (const char *n : names) {
+        const int index = attributeIndex(QString::fromLatin1(n));
+        Q_ASSERT(index >= 0 && m_attributes.at(index).type == AttributeType::Date);
+        if (index >= 0)
+            m_attributes[index].day = true;
+    }
+    return *this;
+}
+
 EntityDescription &EntityDescription::toOne(const QString &name, const QString &destination,
                                             const QString &foreignKey, bool unchecked)
 {

@@ -50,6 +50,8 @@ public:
     EntityDescription &decimal(std::initializer_list<const char *> names);
     EntityDescription &boolean(std::initializer_list<const char *> names);
     EntityDescription &date(std::initializer_list<const char *> names);
+    // Marks Date attributes already declared as days.
+    EntityDescription &day(std::initializer_list<const char *> names);
     EntityDescription &data(std::initializer_list<const char *> names);
     EntityDescription &toOne(const QString &name, const QString &destination,
                              const QString &foreignKey, bool unchecked = false);

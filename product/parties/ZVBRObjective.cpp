@@ -1,5 +1,6 @@
 #include "ZVBRObjective.h"
 
+#include "CalendarDay.h"
 #include "DLPObjectContext.h"
 #include "Decimal.h"
 #include "GWContact.h"
@@ -332,7 +333,7 @@ QList<std::shared_ptr<ZVBRDocument>> ZVBRObjective::documentsForDocumentType(uns
             continue;
         if (byDate) {
             const QDateTime created = document->createDate();
-            if (!created.isValid() || created < startDate || created > endDate)
+            if (!CalendarDay::inPeriod(created, startDate, endDate))
                 continue;
         }
         found.append(document);

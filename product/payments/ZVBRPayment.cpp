@@ -3,6 +3,7 @@
 #include "Alert+ZVBR.h"
 #include "ZVBRRefusedSave.h"
 #include "Bundle.h"
+#include "CalendarDay.h"
 #include "Clock.h"
 #include "CrashPoint.h"
 #include "DLPObjectContext.h"
@@ -430,7 +431,10 @@ QDateTime ZVBRPayment::paymentDate()
 
 bool ZVBRPayment::setPaymentDate(const QDateTime &date)
 {
-    return setValueAndSave(PaymentDateKey, qint64(ReferenceDate::wholeSecondsFromDate(date)));
+    // The day the money came, the same day in every zone; "now" or a picked day's moment is
+    // another day far from here.
+    const QDateTime day = CalendarDay::storedDay(date);
+    return setValueAndSave(PaymentDateKey, qint64(ReferenceDate::wholeSecondsFromDate(day)));
 }
 
 Decimal ZVBRPayment::paymentAmount() const

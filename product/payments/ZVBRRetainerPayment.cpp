@@ -1,6 +1,7 @@
 #include "ZVBRRetainerPayment.h"
 
 #include "Alert+ZVBR.h"
+#include "CalendarDay.h"
 #include "Clock.h"
 #include "DLPObjectContext.h"
 #include "Decimal.h"
@@ -173,7 +174,10 @@ QDateTime ZVBRRetainerPayment::paymentDate()
 
 bool ZVBRRetainerPayment::setPaymentDate(const QDateTime &date)
 {
-    return setValueAndSave(PaymentDateKey, qint64(ReferenceDate::wholeSecondsFromDate(date)));
+    // The day the money came, the same day in every zone; "now" or a picked day's moment is
+    // another day far from here.
+    const QDateTime day = CalendarDay::storedDay(date);
+    return setValueAndSave(PaymentDateKey, qint64(ReferenceDate::wholeSecondsFromDate(day)));
 }
 
 std::shared_ptr<ZVBRPaymentMethod> ZVBRRetainerPayment::paymentMethod() const

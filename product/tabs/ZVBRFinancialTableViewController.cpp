@@ -2,7 +2,7 @@
 
 #include "Action+ZVBR.h"
 #include "Alert+ZVBR.h"
-#include "Clock.h"
+#include "CalendarDay.h"
 #include "DLPObject.h"
 #include "DLPObjectContext.h"
 #include "Decimal.h"
@@ -154,11 +154,14 @@ void ZVBRFinancialTableViewController::refreshData()
     else if (m_typeCode == Sales)
         documents = m_bridgingObject->invoices();
 
-    const QDateTime thirtyDaysAgo = Clock::current().now().addDays(-30);
+    // From the day thirty days ago: a document's or a payment's date is a day, which a moment
+    // thirty days back would cut in zones far from UTC.
+    const QDateTime thirtyDaysAgo = CalendarDay::startOf(CalendarDay::today().addDays(-30));
     auto keepDocument = [&](ZVBRDocument &document) {
         if (m_outstandingFilter && !(document.outstandingBalance() > Decimal()))
             return false;
-        return !m_lastThirtyDaysFilter || document.createDate() > thirtyDaysAgo;
+        return !m_lastThirtyDaysFilter
+            || CalendarDay::inPeriod(document.createDate(), thirtyDaysAgo, QDateTime());
     };
     zvbrReadPartiesOfDocuments(documents);
     documents.erase(std::remove_if(documents.begin(), documents.end(),
@@ -213,7 +216,8 @@ void ZVBRFinancialTableViewController::refreshData()
         for (const auto &payment : payments) {
             if (m_outstandingFilter && !(payment->unallocatedAmount() > Decimal()))
                 continue;
-            if (m_lastThirtyDaysFilter && !(payment->paymentDate() > thirtyDaysAgo))
+            if (m_lastThirtyDaysFilter
+                && !CalendarDay::inPeriod(payment->paymentDate(), thirtyDaysAgo, QDateTime()))
                 continue;
             Row row;
             row.payment = payment;

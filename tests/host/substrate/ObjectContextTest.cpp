@@ -1,3 +1,4 @@
+#include "CalendarDay.h"
 #include "DLPObjectContext.h"
 #include "Decimal.h"
 #include "EntityDescription.h"
@@ -328,6 +329,8 @@ TEST(ObjectContext, ValuesSurviveTheDatabaseExactly)
     const auto big = dec("12345678901234567890.123456789");
     db.product->setCostOfGoods(big);
     const QDateTime when(QDate(2031, 7, 9), QTime(13, 14, 15, 678), QTimeZone::utc());
+    // A moment keeps its millisecond; Extra Date 1 is a day, and keeps the day.
+    db.task->setCompleteDate(when);
     db.product->setExtraDate1(when);
     db.product->setExtra(3, QStringLiteral("Grüße – 日本"));
     ASSERT_TRUE(db.context().saveChanges());
@@ -338,7 +341,11 @@ TEST(ObjectContext, ValuesSurviveTheDatabaseExactly)
         db.context().objectForEntityNamed(QStringLiteral("ProductService"), key));
     ASSERT_TRUE(product);
     EXPECT_EQ(product->costOfGoods(), big);
-    EXPECT_EQ(product->extraDate1(), when);
+    EXPECT_EQ(product->extraDate1(), CalendarDay::storedDate(CalendarDay::dayOf(when)));
+    auto task = std::dynamic_pointer_cast<GWTask>(
+        db.context().objectForEntityNamed(QStringLiteral("Task"), db.task->primaryKey()));
+    ASSERT_TRUE(task);
+    EXPECT_EQ(task->completeDate(), when);
     EXPECT_EQ(product->extra(3), QStringLiteral("Grüße – 日本"));
     EXPECT_TRUE(product->isProduct());
     auto note = std::dynamic_pointer_cast<GWNote>(

@@ -1,5 +1,6 @@
 #include "DLPObjectContext.h"
 #include "GWEstimate.h"
+#include "GWProject.h"
 #include "GWLineItem.h"
 #include "GWOpportunity.h"
 #include "GWTask.h"
@@ -286,17 +287,17 @@ TEST(ReadSnapshot, QuestionsAskedAgainAreAnsweredByTheirBoundValues)
     SqlStore &store = context.store();
     const QDateTime first(QDate(2030, 1, 1), QTime(9, 0, 0, 0), QTimeZone::utc());
     for (int i = 0; i < 3; ++i) {
-        auto estimate = context.create<GWEstimate>(QStringLiteral("Estimate"));
-        estimate->setName(QStringLiteral("E%1").arg(i));
-        estimate->setDueDate(first.addSecs(i * 2));
+        auto project = context.create<GWProject>(QStringLiteral("Project"));
+        project->setName(QStringLiteral("E%1").arg(i));
+        project->setCompleteDate(first.addSecs(i * 2));
     }
     QString error;
     ASSERT_TRUE(context.saveChanges(&error)) << error.toStdString();
-    const QString byDate = QStringLiteral("dueDate >= $start");
+    const QString byDate = QStringLiteral("completeDate >= $start");
     const QString byName = QStringLiteral("name == $name");
     auto count = [&](const QString &qualifier, const QVariant &value) {
         const QString binding = qualifier == byDate ? QStringLiteral("start") : QStringLiteral("name");
-        return context.objectsForEntityNamed(QStringLiteral("Estimate"), qualifier, {{binding, value}}).size();
+        return context.objectsForEntityNamed(QStringLiteral("Project"), qualifier, {{binding, value}}).size();
     };
 
     store.setCountsStatements(true);
@@ -312,9 +313,9 @@ TEST(ReadSnapshot, QuestionsAskedAgainAreAnsweredByTheirBoundValues)
     EXPECT_EQ(store.statementCount(), asked) << "asked again: answered from memory";
 
     // A change here lets the answers go.
-    auto estimate = context.create<GWEstimate>(QStringLiteral("Estimate"));
-    estimate->setName(QStringLiteral("E1"));
-    estimate->setDueDate(first.addDays(1));
+    auto project = context.create<GWProject>(QStringLiteral("Project"));
+    project->setName(QStringLiteral("E1"));
+    project->setCompleteDate(first.addDays(1));
     EXPECT_EQ(count(byName, QStringLiteral("E1")), 2);
     EXPECT_EQ(count(byDate, first.addSecs(2)), 3);
     store.setCountsStatements(false);

@@ -9,6 +9,7 @@
 #include "ScopedTimeZone.h"
 #include "TestDatabase.h"
 
+#include <QTimeZone>
 #include <gtest/gtest.h>
 
 namespace {
@@ -77,6 +78,46 @@ TEST(StoredDays, EveryDateAttributeIsTheSameDayInEveryZone)
         }
     }
     EXPECT_GT(attributes, 20) << "the date attributes of the schema were not found";
+}
+
+// A day attribute keeps the day whatever moment is written into it: "now" at nine in the
+// morning, or a picked day at that hour, is the day before where it is read a day behind.
+TEST(StoredDays, ADayAttributeKeepsTheDayOfTheMomentWrittenInIt)
+{
+    TestDatabase db(TestDatabase::Contents::UserOnly, TestDatabase::Storage::File);
+    const QDate day(2026, 12, 16);
+    int days = 0;
+    for (const auto &[writtenIn, readIn] : {std::pair {"Australia/Sydney", "America/New_York"},
+                                            std::pair {"Pacific/Kiritimati", "Pacific/Pago_Pago"},
+                                            std::pair {"Pacific/Apia", "Etc/GMT+12"}}) {
+        QList<std::tuple<QString, QString, std::shared_ptr<DLPObject>>> written;
+        {
+            ScopedTimeZone zone(writtenIn);
+            const QDateTime nineInTheMorning(day, QTime(9, 0), QTimeZone::systemTimeZone());
+            for (const EntityDescription *entity : EntitySchema::standard().entities()) {
+                for (const AttributeDescription &attribute : entity->attributes()) {
+                    if (!attribute.day)
+                        continue;
+                    auto record = db.context().createObjectForEntityNamed(entity->name());
+                    ASSERT_TRUE(record->setValueForKey(nineInTheMorning, attribute.name));
+                    written.append({entity->name(), attribute.name, record});
+                }
+            }
+            ASSERT_TRUE(db.context().saveChanges()) << db.context().lastError().toStdString();
+        }
+        days = int(written.size());
+        ScopedTimeZone zone(readIn);
+        auto other = db.openAnotherContext();
+        ASSERT_TRUE(other);
+        for (const auto &[entity, attribute, record] : written) {
+            const auto read = other->objectForEntityNamed(entity, record->primaryKeyValue());
+            ASSERT_TRUE(read);
+            EXPECT_EQ(CalendarDay::dayOf(read->valueForKey(attribute).toDateTime()), day)
+                << entity.toStdString() << "." << attribute.toStdString() << " written in "
+                << writtenIn << ", read in " << readIn;
+        }
+    }
+    EXPECT_GE(days, 7) << "the schema's days were not found";
 }
 
 // A day stored by an earlier version (noon of the day in the writer's zone) still reads as

@@ -1,5 +1,6 @@
 #include "ProductTestSupport.h"
 
+#include "CalendarDay.h"
 #include "DLPObjectContext.h"
 #include "Decimal.h"
 #include "FakeClock.h"
@@ -112,8 +113,9 @@ TEST_F(RecordHelpersTest, AnOpportunityForAProjectIsWonAtOnce)
     EXPECT_TRUE(opportunity->projects().contains(project));
     EXPECT_EQ(opportunity->assignedTo(), db.user);
     EXPECT_EQ(opportunity->visibilityPreset(), 3);
-    EXPECT_EQ(opportunity->startDate(), clock.now());
-    EXPECT_EQ(opportunity->dueDate(), clock.now());
+    // Its start and forecast are days: today's.
+    EXPECT_EQ(opportunity->startDate(), CalendarDay::storedDay(clock.now()));
+    EXPECT_EQ(opportunity->dueDate(), CalendarDay::storedDay(clock.now()));
     EXPECT_EQ(opportunity->completeDate(), clock.now());
     EXPECT_EQ(opportunity->opportunityStateType(), GWOpportunity::Won);
     EXPECT_EQ(opportunity->probability(), Decimal(100));

@@ -1,5 +1,6 @@
 #include "DocumentModelFixture.h"
 
+#include "CalendarDay.h"
 #include "DLPObjectContext.h"
 #include "Decimal.h"
 #include "FakeClock.h"
@@ -104,7 +105,8 @@ TEST_F(DocumentStatusTest, BalancesAndLastPaymentDate)
     EXPECT_EQ(document->paymentTotal(), D("40.25"));
     EXPECT_EQ(document->outstandingBalance(), D("59.75"));
     EXPECT_EQ(document->outstandingBalanceInPrimaryCurrency(), D("59.75"));
-    EXPECT_EQ(document->lastPaymentDate(), at(2030, 1, 20));
+    // A payment's date is the day it was made.
+    EXPECT_EQ(document->lastPaymentDate(), CalendarDay::storedDay(at(2030, 1, 20)));
     EXPECT_EQ(decimalFromVariant(document->valueForKey(QStringLiteral("outstandingBalance"))), D("59.75"));
 
     auto usd = ZVBRCurrency::currencyWithCode(QStringLiteral("USD"));

@@ -162,7 +162,7 @@ TEST_F(DocumentTest, DueDateDefaultsToCreateDatePlusValidToDays)
 
     auto estimate = newEstimate();
     estimate->setDueDate(at(2026, 5, 1));
-    EXPECT_EQ(ZVBRDocument::initWithEstimate(estimate)->dueDate(), at(2026, 5, 1));
+    EXPECT_EQ(ZVBRDocument::initWithEstimate(estimate)->dueDate(), CalendarDay::storedDay(at(2026, 5, 1)));
 }
 
 // Two wrappers of one document open at once (an editor and a payment editor): each write

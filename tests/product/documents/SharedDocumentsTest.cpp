@@ -2,6 +2,7 @@
 // connection) of their own on one database, and users killed in the middle of an action.
 #include "UserProcesses.h"
 
+#include "CalendarDay.h"
 #include "DLPObjectContext.h"
 #include "Decimal.h"
 #include "GWConnectorMap.h"
@@ -789,7 +790,7 @@ TEST_F(SharedDocuments, DefaultsAnotherUserReadFirstDoNotReplaceWhatTheDocuments
         third->objectForEntityNamed(QStringLiteral("Estimate"), mine->estimateID()));
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->name(), QStringLiteral("Kitchen refit"));
-    EXPECT_EQ(stored->dueDate(), due);
+    EXPECT_EQ(stored->dueDate(), CalendarDay::storedDay(due));
     EXPECT_EQ(ZVBRDocument::initWithEstimate(stored)->deliveryReference(), QStringLiteral("DEL-4"));
 
     // A default read where nothing is stored yet is only read: the reader's unrelated save

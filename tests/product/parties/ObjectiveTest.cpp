@@ -1,5 +1,6 @@
 #include "PartiesFixture.h"
 
+#include "CalendarDay.h"
 #include "DLPObjectContext.h"
 #include "GWContact.h"
 #include "GWNote.h"
@@ -140,7 +141,7 @@ TEST_F(ObjectiveTest, SettingsOfAProjectWithoutOpportunityCreateOne)
     EXPECT_EQ(opportunity->name(), "Opportunity for Fence");
     EXPECT_EQ(opportunity->opportunityStateType(), GWOpportunity::Won);
     EXPECT_EQ(opportunity->probability(), Decimal(100));
-    EXPECT_EQ(opportunity->startDate(), clock.now());
+    EXPECT_EQ(opportunity->startDate(), CalendarDay::storedDay(clock.now())) << "today";
     EXPECT_EQ(storedEntry(*opportunity).value("salesCurrencyCode"), "AUD") << "keyed by the new ID";
     EXPECT_EQ(context().objects<GWOpportunity>(QStringLiteral("Opportunity")).size(), 2) << "exactly one made";
     objective->locationID();

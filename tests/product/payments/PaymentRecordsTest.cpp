@@ -1,5 +1,6 @@
 #include "PartiesFixture.h"
 
+#include "CalendarDay.h"
 #include "DLPObjectContext.h"
 #include "GWConnectorMap+ZVKF.h"
 #include "GWConnectorMap.h"
@@ -204,18 +205,19 @@ TEST_F(PaymentRecordsTest, AllocatedAmountKeepsOnlyAmountsAboveZero)
 TEST_F(PaymentRecordsTest, PaymentDateIsStampedOnFirstReadWhenUnsetOrZero)
 {
     auto p = payment(db->person, ZVBRPayment::Incoming, "1");
-    EXPECT_EQ(p->paymentDate(), clock.now());
+    // A payment's date is a day: today's, here.
+    EXPECT_EQ(p->paymentDate(), CalendarDay::storedDay(clock.now()));
     EXPECT_EQ(ZVBRPayment::paymentWithID(p->paymentID())->objectData().value("paymentDate").toLongLong(),
-              ReferenceDate::wholeSecondsFromDate(clock.now()))
+              ReferenceDate::wholeSecondsFromDate(CalendarDay::storedDay(clock.now())))
         << "stored and saved";
 
     const QDateTime paid = QDateTime(QDate(2024, 2, 1), QTime(8, 0, 0, 750), Qt::UTC);
     p->setPaymentDate(paid);
-    EXPECT_EQ(p->paymentDate(), paid.addMSecs(-750)) << "whole seconds";
+    EXPECT_EQ(p->paymentDate(), CalendarDay::storedDay(paid)) << "the day";
 
     clock.advanceSeconds(60);
     p->setPaymentDate(QDateTime());
-    EXPECT_EQ(p->paymentDate(), clock.now()) << "a cleared date is stamped again";
+    EXPECT_EQ(p->paymentDate(), CalendarDay::storedDay(clock.now())) << "a cleared date is stamped again";
 }
 
 TEST_F(PaymentRecordsTest, CurrencyFollowsTheRetainerWhileItExists)

@@ -1,6 +1,7 @@
 #include "ProductFixture.h"
 #include "ProductScreensFixture.h"
 
+#include "CalendarDay.h"
 #include "DLPObjectContext.h"
 #include "FileSizeLimit.h"
 #include "GWCategory.h"
@@ -233,7 +234,7 @@ TEST_F(ProductImportTest, CreatesThenUpdatesByUniqueKeyAndReportsRowsNotTaken)
     ASSERT_TRUE(updated);
     EXPECT_EQ(updated->name(), "Bolt, hex");
     EXPECT_EQ(updated->buyPrice(), D("12.50"));
-    EXPECT_EQ(updated->extraDate1(), QDateTime(QDate(2024, 5, 1), QTime(0, 0), Qt::UTC)) << "a date that does not read is left";
+    EXPECT_EQ(CalendarDay::dayOf(updated->extraDate1()), QDate(2024, 5, 1)) << "a date that does not read is left";
     EXPECT_FALSE(updated->supplierOrgID().has_value()) << "No supplier clears an updated product's supplier";
     ASSERT_TRUE(updated->productGrouping());
     EXPECT_EQ(updated->productGrouping()->name(), "Fasteners");

@@ -2,12 +2,17 @@
 // zone users bring.
 #include "PartiesFixture.h"
 
+#include "AttributeDescription.h"
+#include "CalendarDay.h"
+#include "DateTyping.h"
 #include "DLDetailEditView.h"
 #include "DLListDetailView.h"
 #include "DLPObjectContext.h"
 #include "DLRecordListModel.h"
-#include "DateTyping.h"
+#include "EntityDescription.h"
+#include "EntitySchema.h"
 #include "GWContact.h"
+#include "GWOpportunity.h"
 #include "GWProductService.h"
 #include "GWProject.h"
 #include "KeyValueCoding.h"
@@ -15,7 +20,6 @@
 #include "MiscMergeEngine.h"
 #include "MiscMergeTemplate.h"
 #include "OrderedVariantMap.h"
-#include "CalendarDay.h"
 #include "ScopedTimeZone.h"
 #include "ScreenTestSupport.h"
 #include "ViewController+ZVBR.h"
@@ -25,18 +29,22 @@
 #include "ZVBRDocumentEditGenericSubViewController.h"
 #include "ZVBRDocumentEditPaymentInstallmentsSubViewController.h"
 #include "ZVBRDocumentEditPaymentsViewController.h"
+#include "ZVBRObjectiveDetailsOpportunityDetailsViewController.h"
 #include "ZVBRObjectiveDetailsProjectDetailsViewController.h"
 #include "ZVBRPayment.h"
 #include "ZVBRPaymentEditViewController.h"
 #include "ZVBRProductEditExtraFieldsViewController.h"
 #include "ZVBRProductListTableModel.h"
 #include "ZVBRProductService.h"
+#include "ZVBRRetainerPayment.h"
+#include "ZVBRRetainerPaymentEditViewController.h"
 
 #include <QCalendarWidget>
 #include <QDateEdit>
 #include <QLineEdit>
 #include <QTableView>
 #include <QTest>
+#include <QTimeZone>
 #include <functional>
 
 namespace {
@@ -360,6 +368,163 @@ TEST_F(CalendarDaysTest, EveryPlaceShowsTheDaySetInItInEveryZone)
         }
     }
 }
+
+// A day picked or typed in one zone, and the day a record was made on, is that day for a user
+// reading it in a zone a day behind: on every screen that sets it and on the PDF. Every day the
+// schema declares is written through one of these screens.
+TEST_F(CalendarDaysTest, ADaySetInOneZoneIsThatDayWhereverItIsRead)
+{
+    using Shown = QList<std::pair<const char *, QString>>;
+    auto invoice = personInvoice("100", QStringLiteral("Picked"));
+    auto payment = ZVBRPayment::createPaymentForContact(db->person, ZVBRPayment::Incoming);
+    payment->setPaymentAmount(dec("40"));
+    auto retainer = ZVBRRetainerPayment::createRetainerPaymentForContact(db->person, db->project);
+    retainer->setPaymentAmount(dec("500"));
+    ASSERT_TRUE(invoice && payment && retainer);
+    auto product = ZVBRProductService::initWithProductService(db->product);
+    const auto extraDateField
+        = [](const std::shared_ptr<ZVBRProductEditExtraFieldsViewController> &editor) {
+              return editor->view()->findChild<QDateEdit *>(QStringLiteral("extraDate1TextField"));
+          };
+    const auto opportunityTab = [&] {
+        return shown(ZVBRObjectiveDetailsOpportunityDetailsViewController::initForOpportunity(
+            db->opportunity));
+    };
+    const auto documentPane = [&] {
+        return shown(std::make_shared<ZVBRDocumentEditGenericSubViewController>(invoice));
+    };
+    struct Place
+    {
+        const char *name;
+        const char *attribute; // the schema's, or none for a value the product keeps itself
+        std::function<void(const QDate &)> set;
+        std::function<Shown()> shown;
+    };
+    const QString due = QStringLiteral("dueDate");
+    const QString start = QStringLiteral("startDate");
+    const Place places[] = {
+        {"a document's date in its editor", "Estimate.createDate",
+         [&](const QDate &day) { pickDay(documentPane()->createDatePicker(), day); },
+         [&]() -> Shown {
+             return {{"the editor", shortText(documentPane()->createDatePicker()->dateValue())},
+                     {"the PDF", mergedDay(KVC::wrap(invoice), QStringLiteral("createDate"))}};
+         }},
+        {"a document's due date in its editor", "Estimate.dueDate",
+         [&](const QDate &day) { pickDay(documentPane()->dueDatePicker(), day); },
+         [&]() -> Shown {
+             return {{"the editor", shortText(documentPane()->dueDatePicker()->dateValue())},
+                     {"the PDF", mergedDay(KVC::wrap(invoice), due)}};
+         }},
+        {"a project's start date in its tab", "Project.startDate",
+         [&](const QDate &day) { pickDay(projectTab()->startDatePicker(), day); },
+         [&]() -> Shown {
+             return {{"the tab", shortText(projectTab()->startDatePicker()->dateValue())},
+                     {"a report page", mergedDay(KVC::wrap(db->project), start)}};
+         }},
+        {"a project's due date in its tab", "Project.dueDate",
+         [&](const QDate &day) { pickDay(projectTab()->dueDatePicker(), day); },
+         [&]() -> Shown {
+             return {{"the tab", shortText(projectTab()->dueDatePicker()->dateValue())},
+                     {"a report page", mergedDay(KVC::wrap(db->project), due)}};
+         }},
+        {"a job's start date in its tab", "Opportunity.startDate",
+         [&](const QDate &day) { pickDay(opportunityTab()->startDatePicker(), day); },
+         [&]() -> Shown {
+             return {{"the tab", shortText(opportunityTab()->startDatePicker()->dateValue())},
+                     {"a report page", mergedDay(KVC::wrap(db->opportunity), start)}};
+         }},
+        {"a job's forecast date in its tab", "Opportunity.dueDate",
+         [&](const QDate &day) { pickDay(opportunityTab()->forecastDatePicker(), day); },
+         [&]() -> Shown {
+             return {{"the tab", shortText(opportunityTab()->forecastDatePicker()->dateValue())},
+                     {"a report page", mergedDay(KVC::wrap(db->opportunity), due)}};
+         }},
+        {"a product's Extra Date 1 in its editor", "ProductService.extraDate1",
+         [&](const QDate &day) {
+             pickDay(extraDateField(shown(
+                         zvbrViewControllerFromNIB<ZVBRProductEditExtraFieldsViewController>(product))),
+                     day);
+         },
+         [&]() -> Shown {
+             auto editor
+                 = shown(zvbrViewControllerFromNIB<ZVBRProductEditExtraFieldsViewController>(product));
+             return {{"the editor", shortText(extraDateField(editor)->date())}};
+         }},
+        {"a payment's date typed in its editor", nullptr,
+         [&](const QDate &day) {
+             auto editor = shown(ZVBRPaymentEditViewController::initForPayment(payment));
+             DateTyping::type(editor->paymentDatePicker(), shortText(day), DateTyping::Ending::Tab);
+         },
+         [&]() -> Shown {
+             auto editor = shown(ZVBRPaymentEditViewController::initForPayment(payment));
+             return {{"the editor", shortText(editor->paymentDatePicker()->date())},
+                     {"the receipt", mergedDay(KVC::wrap(payment), QStringLiteral("paymentDate"))}};
+         }},
+        {"a retainer's date typed in its editor", nullptr,
+         [&](const QDate &day) {
+             auto editor = shown(ZVBRRetainerPaymentEditViewController::initForRetainerPayment(retainer));
+             DateTyping::type(editor->paymentDatePicker(), shortText(day), DateTyping::Ending::Tab);
+         },
+         [&]() -> Shown {
+             auto editor = shown(ZVBRRetainerPaymentEditViewController::initForRetainerPayment(retainer));
+             return {{"the editor", shortText(editor->paymentDatePicker()->date())},
+                     {"a report page", mergedDay(KVC::wrap(retainer), QStringLiteral("paymentDate"))}};
+         }},
+    };
+
+    const struct
+    {
+        const char *setIn;
+        const char *readIn;
+    } trips[] = {
+        {"Australia/Sydney", "America/New_York"},
+        {"Pacific/Kiritimati", "Pacific/Honolulu"},
+        {"Pacific/Apia", "Etc/GMT+12"},
+        {"Pacific/Kiritimati", "Pacific/Pago_Pago"},
+    };
+    const QDate today(2026, 12, 16);
+    for (const auto &trip : trips) {
+        // Set at nine in the morning, when the day before has not ended where it is read.
+        const QDate day = today.addDays(-1);
+        std::shared_ptr<ZVBRDocument> made;
+        {
+            ScopedTimeZone zone(trip.setIn);
+            clock.set(QDateTime(today, QTime(9, 0), QTimeZone::systemTimeZone()));
+            made = personInvoice("100", QStringLiteral("Made today"));
+            for (const Place &place : places)
+                place.set(day);
+            ASSERT_TRUE(context().saveChanges()) << context().lastError().toStdString();
+            ScreenTest::runPostedEvents();
+        }
+        ScopedTimeZone zone(trip.readIn);
+        for (const Place &place : places) {
+            for (const auto &[where, text] : place.shown())
+                EXPECT_EQ(text, shortText(day)) << place.name << " set in " << trip.setIn
+                                                << ", read in " << trip.readIn << " in " << where;
+        }
+        EXPECT_EQ(mergedDay(KVC::wrap(made), QStringLiteral("createDate")), shortText(today))
+            << "an invoice made at nine on the 16th in " << trip.setIn << ", read in "
+            << trip.readIn;
+        ScreenTest::runPostedEvents();
+    }
+
+    // The wall's proof: every day the schema declares is set on a screen above.
+    QStringList covered;
+    for (const Place &place : places) {
+        if (place.attribute)
+            covered << QString::fromLatin1(place.attribute);
+    }
+    for (const EntityDescription *entity : EntitySchema::standard().entities()) {
+        for (const AttributeDescription &attribute : entity->attributes()) {
+            if (!attribute.day)
+                continue;
+            EXPECT_TRUE(covered.contains(entity->name() + u'.' + attribute.name))
+                << entity->name().toStdString() << "." << attribute.name.toStdString()
+                << " is a day no screen above sets";
+        }
+    }
+}
+
 
 // An instalment typed for a day is kept as that day, wherever the invoice was made and read:
 // held to the day the invoice was made, not to the moment, which is another day elsewhere.

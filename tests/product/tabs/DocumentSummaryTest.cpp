@@ -343,7 +343,8 @@ TEST_F(DocumentSummaryTest, SideBarOffersTheTypesTheSettingsAllowAndPushesItsFil
                   {"Quotes", "Invoices", "Proforma Invoices", "Sales Orders", "Supplier Orders"}));
 
     sideBar->viewSelectionPopUp()->setCurrentIndex(1);
-    EXPECT_EQ(names(*sideBar->currentTable()), QStringList({"Bathroom invoice", "Kitchen invoice"}))
+    // A document's date is its day: the two of one day list in the order they were made.
+    EXPECT_EQ(names(*sideBar->currentTable()), QStringList({"Kitchen invoice", "Bathroom invoice"}))
         << "the end of today includes late documents";
     sideBar->searchField()->setText(QStringLiteral("kitchen"));
     EXPECT_EQ(names(*sideBar->currentTable()), QStringList({"Kitchen invoice"}));

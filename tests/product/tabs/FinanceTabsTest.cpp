@@ -2,6 +2,7 @@
 #include "PartiesFixture.h"
 #include "ScreenTestSupport.h"
 
+#include "CalendarDay.h"
 #include "DLPObjectContext.h"
 #include "GWContact.h"
 #include "GWEstimate.h"
@@ -680,9 +681,10 @@ qint64 storedPaymentDate(const QVariant &paymentID)
     return stored ? stored->objectData().value(QStringLiteral("paymentDate")).toLongLong() : -1;
 }
 
+// A payment's date as stored: its day.
 qint64 seconds(const QDateTime &date)
 {
-    return ReferenceDate::wholeSecondsFromDate(date);
+    return ReferenceDate::wholeSecondsFromDate(CalendarDay::storedDay(date));
 }
 
 // Drawn from the job's retainer as the document editor draws (and the volume generator
