@@ -16,6 +16,7 @@
 #include "GWOpportunity.h"
 #include "GWOrganization.h"
 #include "GWProject.h"
+#include "GWUser.h"
 #include "HostAppTestSupport.h"
 #include "HostFixture.h"
 #include "KeyValueCoding.h"
@@ -282,6 +283,55 @@ TEST_F(MainWindowTest, ARefusedDeleteKeepsTheLinksOtherRecordsHoldToIt)
         = other->objectForEntityNamed(QStringLiteral("Contact"), bystander->primaryKeyValue());
     ASSERT_TRUE(storedBystander);
     EXPECT_EQ(storedBystander->customValueForKey(QStringLiteral("emailAddress")).toString(), "typed elsewhere");
+}
+
+// A user's person deleted from the Contacts list as its Delete does is refused, told why, and
+// stays the user's: another program, and the next sign-in, find that same person (under which
+// the user's rights are kept), not a new one.
+TEST_F(MainWindowTest, AUsersPersonDeletedFromTheContactsListStaysTheirs)
+{
+    std::shared_ptr<GWUser> user;
+    for (const auto &candidate : context->objects<GWUser>(QStringLiteral("User"))) {
+        if (candidate->contact()) {
+            user = candidate;
+            break;
+        }
+    }
+    ASSERT_TRUE(user) << "no user with a person";
+    const auto person = user->contact();
+    const QVariant personKey = person->primaryKeyValue();
+    const QVariant userKey = user->primaryKeyValue();
+
+    DLListDetailView *list = section("Contact");
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(list->selectObject(person));
+    {
+        ScriptedInteraction script;
+        script.pressButton(QStringLiteral("Delete")).acknowledge();
+        EXPECT_FALSE(list->deleteSelectedObjects());
+        ASSERT_EQ(script.alerts().size(), 2) << "asked, then told once";
+        const auto &told = script.alerts().at(1).alert;
+        EXPECT_TRUE((told.messageText + told.informativeText).contains(QStringLiteral("person record of the user")))
+            << (told.messageText + " / " + told.informativeText).toStdString();
+    }
+    EXPECT_FALSE(person->isDeleted());
+    EXPECT_EQ(user->contact(), person);
+    EXPECT_FALSE(context->hasChanges()) << "nothing left pending";
+
+    // The next sign-in lists the users (and gives a person to a user without one).
+    {
+        HostApplication::Options options;
+        options.defaultDatabasePath = folder.filePath(QStringLiteral("unused.sqlite"));
+        HostApplication next(options);
+        QString error;
+        ASSERT_TRUE(next.usersForDatabase(databaseLocation(), false, &error)) << error.toStdString();
+    }
+    QString error;
+    auto other = DLPObjectContext::open(databaseLocation(), &error);
+    ASSERT_NE(other, nullptr) << error.toStdString();
+    const auto stored = std::dynamic_pointer_cast<GWUser>(other->objectForEntityNamed(QStringLiteral("User"), userKey));
+    ASSERT_TRUE(stored && stored->contact());
+    EXPECT_EQ(stored->contact()->primaryKeyValue(), personKey) << "the same person, not a new one";
 }
 
 TEST_F(MainWindowTest, FormFieldsOfEveryKind)
