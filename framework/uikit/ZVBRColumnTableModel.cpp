@@ -8,6 +8,12 @@ ZVBRColumnTableModel::ZVBRColumnTableModel(const QStringList &columnTitles, RowC
     , m_data(std::move(data))
 { }
 
+void ZVBRColumnTableModel::setFigureColumn(int column, Figure figure)
+{
+    m_editable.insert(column);
+    m_figures.insert(column, std::move(figure));
+}
+
 void ZVBRColumnTableModel::reload()
 {
     beginResetModel();
@@ -50,6 +56,11 @@ QVariant ZVBRColumnTableModel::data(const QModelIndex &index, int role) const
         return int(Qt::AlignRight | Qt::AlignVCenter);
     if (role == Qt::CheckStateRole && !m_checkable.contains(index.column()))
         return {};
+    if (role == ZVBRFigureCellDelegate::FigureRole) {
+        const auto figure = m_figures.constFind(index.column());
+        return figure == m_figures.constEnd() || !*figure ? QVariant()
+                                                          : QVariant::fromValue((*figure)(index.row()));
+    }
     return m_data(index.row(), index.column(), role);
 }
 

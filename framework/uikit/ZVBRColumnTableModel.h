@@ -1,6 +1,9 @@
 #pragma once
 
+#include "ZVBRFigureCellDelegate.h"
+
 #include <QAbstractTableModel>
+#include <QHash>
 #include <QSet>
 #include <QStringList>
 #include <functional>
@@ -8,7 +11,9 @@
 // A table model for a screen's own table: fixed titled columns, the rows and cells given by
 // the screen's functions. A checkable column shows Qt::CheckStateRole; an editable column
 // takes Qt::EditRole; both hand changes to the set function, which answers whether it took
-// the value.
+// the value. A figure column is an editable one whose cells are edited through the figure
+// delegate: the figure function gives each row's figure, and the set function gets the
+// Decimal read (see ZVBRFigureCellDelegate).
 class ZVBRColumnTableModel : public QAbstractTableModel
 {
 public:
@@ -22,6 +27,8 @@ public:
     void setSetData(SetData setData) { m_setData = std::move(setData); }
     void setCheckableColumn(int column) { m_checkable.insert(column); }
     void setEditableColumn(int column) { m_editable.insert(column); }
+    using Figure = std::function<ZVBRFigureCellDelegate::Figure(int row)>;
+    void setFigureColumn(int column, Figure figure);
     // Columns from this one on are right-aligned (amounts).
     void setFirstNumberColumn(int column) { m_firstNumberColumn = column; }
     // Rows and cells read again.
@@ -41,5 +48,6 @@ private:
     SetData m_setData;
     QSet<int> m_checkable;
     QSet<int> m_editable;
+    QHash<int, Figure> m_figures;
     int m_firstNumberColumn = -1;
 };

@@ -18,6 +18,9 @@ public:
     // The user's locale unless told.
     explicit NumberReader(const QLocale &locale = QLocale());
 
+    // The locale whose form it reads first: the form a field of it shows its figures in.
+    const QLocale &locale() const { return m_locale; }
+
     // "%" may stand before or after the number, with or without a space.
     NumberReader &acceptingPercent();
     // The sign or ISO code of this currency (empty: the locale's own currency) may stand

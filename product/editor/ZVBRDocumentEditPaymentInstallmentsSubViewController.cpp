@@ -90,8 +90,17 @@ ZVBRDocumentEditPaymentInstallmentsSubViewController::ZVBRDocumentEditPaymentIns
     m_model = new ZVBRColumnTableModel(
         ColumnTitles, [this] { return int(m_tableData.size()); },
         [this](int row, int column, int role) { return cellData(row, column, role); }, this);
-    for (int column = 0; column < Columns.size(); ++column)
-        m_model->setEditableColumn(column);
+    for (int column = 0; column < Columns.size(); ++column) {
+        if (Columns.at(column) != AmountColumn)
+            m_model->setEditableColumn(column);
+    }
+    // An amount in the document's currency, typed in the form its figures show; emptied, 0.
+    m_model->setFigureColumn(int(Columns.indexOf(AmountColumn)), [this](int row) {
+        return ZVBRFigureCellDelegate::Figure {
+            amountOf(objectValue(AmountColumn, row)),
+            ZVBRLocalHelper::defaultNumberFormatterForCurrencyCode(m_document->currencyCode()).reader(),
+            true};
+    });
     m_model->setSetData([this](int row, int column, const QVariant &value, int role) {
         return role == Qt::EditRole && setCellData(row, column, value);
     });
@@ -131,6 +140,7 @@ void ZVBRDocumentEditPaymentInstallmentsSubViewController::viewDidLoad()
     m_tableView->setItemDelegateForColumn(int(Columns.indexOf(DateColumn)),
                                           new DateDelegate(m_tableView));
     m_tableView->verticalHeader()->hide();
+    ZVBRFigureCellDelegate::install(m_tableView);
     zvbrShareColumnWidths(m_tableView);
     connect(outlet<QAbstractButton>(QStringLiteral("addButton")), &QAbstractButton::clicked, this,
             [this] { tableControlAction(AddSegment); });
@@ -291,6 +301,9 @@ bool ZVBRDocumentEditPaymentInstallmentsSubViewController::setCellData(int row, 
     if (key == DateColumn) {
         const QDateTime date = CalendarDay::storedDate(value.toDate());
         setObjectValue(date.isValid() ? QVariant(date) : QVariant(), key, row);
+    } else if (key == AmountColumn && (value.metaType() == QMetaType::fromType<Decimal>() || !value.isValid())) {
+        // The amount's cell hands over the number read, nothing when emptied.
+        setObjectValue(toVariant(decimalFromVariant(value).value_or(Decimal(0))), key, row);
     } else if (key == AmountColumn) {
         const QString text = value.toString().trimmed();
         ZVBRNumberFormatter formatter

@@ -11,6 +11,7 @@
 #include "PopUpButton+ZVBR.h"
 #include "TableView+ZVBR.h"
 #include "ZVBRDocument.h"
+#include "ZVBRFigureCellDelegate.h"
 #include "ZVBRLineItem.h"
 #include "ZVBRLocalHelper.h"
 #include "ZVBRNumberFormatter.h"
@@ -37,8 +38,12 @@ QString idOf(const GWOrganization &org)
     return org.organizationID().toString();
 }
 
+// Where a quantity cell keeps its value, and the number its figure cell read.
+constexpr int QuantityValueRole = Qt::UserRole + 1;
+constexpr int QuantityTypedRole = Qt::UserRole + 2;
+
 // A quantity cell: it shows the number with the line's unit ("4 ea") and edits the bare
-// number, which is what it keeps.
+// number, which is what it keeps; typed, it is a figure cell read in the user's form.
 class QuantityItem : public QTableWidgetItem
 {
 public:
@@ -47,10 +52,20 @@ public:
     { }
     QVariant data(int role) const override
     {
+        if (role == ZVBRFigureCellDelegate::FigureRole)
+            return QVariant::fromValue(ZVBRFigureCellDelegate::Figure {
+                decimalFromVariant(QTableWidgetItem::data(QuantityValueRole)), quantityFormatter().reader()});
         const QVariant number = QTableWidgetItem::data(role == Qt::EditRole ? Qt::DisplayRole : role);
         if (role != Qt::DisplayRole || m_unit.isEmpty() || number.toString().isEmpty())
             return number;
         return QStringLiteral("%1 %2").arg(number.toString(), m_unit);
+    }
+    void setData(int role, const QVariant &value) override
+    {
+        // The number the figure cell read is kept apart from the text shown.
+        if (role == Qt::EditRole && value.metaType() == QMetaType::fromType<Decimal>())
+            role = QuantityTypedRole;
+        QTableWidgetItem::setData(role, value);
     }
 
 private:
@@ -198,6 +213,7 @@ void ZVBRSalesOrderLineItemsToSupplierOrdersDialog::windowDidLoad()
     ZVBRDialogController::windowDidLoad();
     m_tableView = outlet<QTableWidget>(QStringLiteral("tableView"));
     m_createButton = outlet<QPushButton>(QStringLiteral("createButton"));
+    ZVBRFigureCellDelegate::install(m_tableView);
     zvbrShareColumnWidths(m_tableView, 0);
     connect(m_tableView, &QTableWidget::itemChanged, this, [this](QTableWidgetItem *item) { quantityEdited(item); });
     connect(m_createButton, &QPushButton::clicked, this, [this] { createSupplierOrdersAction(); });
@@ -253,6 +269,8 @@ void ZVBRSalesOrderLineItemsToSupplierOrdersDialog::reloadData()
                 m_tableView->setItem(row, column, item);
             }
             item->setText(text);
+            if (identifier == QuantityColumn)
+                item->setData(QuantityValueRole, value);
         }
     }
     // The suppliers' pop-ups were made after the buttons: Tab reaches them after the table,
@@ -273,7 +291,13 @@ void ZVBRSalesOrderLineItemsToSupplierOrdersDialog::quantityEdited(QTableWidgetI
     if (!item || item->data(Qt::UserRole).toString() != QuantityColumn)
         return;
     const int row = item->row();
-    tableViewSetObjectValue(item->data(Qt::EditRole).toString(), QuantityColumn, row);
+    const QVariant typed = item->data(QuantityTypedRole);
+    if (typed.isValid()) {
+        const QSignalBlocker quiet(m_tableView);
+        item->setData(QuantityTypedRole, QVariant());
+    }
+    tableViewSetObjectValue(typed.isValid() ? typed : QVariant(item->data(Qt::EditRole).toString()),
+                            QuantityColumn, row);
     // A text that is not a number leaves the quantity: show it again.
     reloadData();
 }

@@ -35,7 +35,11 @@ ZVBRCurrenciesPreferencePanel::ZVBRCurrenciesPreferencePanel()
     m_model = new ZVBRColumnTableModel(
         ColumnTitles, [this] { return int(m_tableData.size()); },
         [this](int row, int column, int role) { return cellData(row, column, role); }, this);
-    m_model->setEditableColumn(RateColumnIndex);
+    m_model->setFigureColumn(RateColumnIndex, [this](int row) {
+        return ZVBRFigureCellDelegate::Figure {
+            row < m_tableData.size() ? m_tableData.at(row)->rate() : std::nullopt,
+            ZVBRLocalHelper::currencyRateNumberFormatter().reader()};
+    });
     m_model->setFirstNumberColumn(RateColumnIndex);
     m_model->setSetData([this](int row, int column, const QVariant &value, int role) {
         return role == Qt::EditRole && setCellValue(row, ColumnIdentifiers.value(column), value);
@@ -73,6 +77,7 @@ void ZVBRCurrenciesPreferencePanel::viewDidLoad()
     m_tableView = outlet<QTableView>(QStringLiteral("tableView"));
     m_primaryCurrencyLabel = outlet<QLabel>(QStringLiteral("primaryCurrencyLabel"));
     m_tableView->setModel(m_model);
+    ZVBRFigureCellDelegate::install(m_tableView);
     zvbrShareColumnWidths(m_tableView, 1);
     connect(outlet<QAbstractButton>(QStringLiteral("tableControlAdd")), &QAbstractButton::clicked,
             this, [this] { tableControlAction(0); });
@@ -149,8 +154,11 @@ bool ZVBRCurrenciesPreferencePanel::setCellValue(int row, const QString &identif
         zvbrTellRefusedSave(QStringLiteral("%1 could not be saved.").arg(currency->currencyCode()));
         return false;
     }
-    const std::optional<Decimal> rate
-        = ZVBRLocalHelper::currencyRateNumberFormatter().numberFromString(value.toString().trimmed());
+    // The rate's cell hands over the number read; text set by a caller is read as the cell
+    // reads it.
+    const std::optional<Decimal> rate = value.metaType() == QMetaType::fromType<Decimal>()
+        ? std::optional<Decimal>(value.value<Decimal>())
+        : ZVBRLocalHelper::currencyRateNumberFormatter().numberFromString(value.toString().trimmed());
     if (!rate || rate->sign() <= 0) {
         zvbrRunAlert(zvbrAlertWithMessage(
             QStringLiteral("The exchange rate of %1 must be a number greater than zero.")

@@ -98,14 +98,21 @@ void ZVBRUserTimedActivityRatesViewController::viewDidLoad()
             }
         },
         this);
-    m_model->setEditableColumn(RateColumnIndex);
+    m_model->setFigureColumn(RateColumnIndex, [this](int row) {
+        // Emptied, the category takes the default charge again.
+        return ZVBRFigureCellDelegate::Figure {
+            row < m_categories.size()
+                ? zvbrHourlyChargeRateForCategory(*m_user, m_categories.at(row).get())
+                : std::nullopt,
+            m_currencyFormatter.reader(), true};
+    });
     m_model->setSetData([this](int row, int column, const QVariant &value, int role) {
-        return column == RateColumnIndex && role == Qt::EditRole
-            && setCategoryRate(row, value.toString());
+        return column == RateColumnIndex && role == Qt::EditRole && setCategoryRate(row, value);
     });
     QTableView *table = tableView();
     table->setModel(m_model);
     table->verticalHeader()->hide();
+    ZVBRFigureCellDelegate::install(table);
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
     table->setSelectionMode(QAbstractItemView::SingleSelection);
     table->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
@@ -201,12 +208,20 @@ void ZVBRUserTimedActivityRatesViewController::controlTextDidEndEditing(QLineEdi
     refreshPlaceholder();
 }
 
-bool ZVBRUserTimedActivityRatesViewController::setCategoryRate(int row, const QString &text)
+bool ZVBRUserTimedActivityRatesViewController::setCategoryRate(int row, const QVariant &value)
 {
     if (row < 0 || row >= m_categories.size())
         return false;
+    // The rate's cell hands over the number read (nothing when emptied); text set by a caller
+    // is read as the cell reads it.
     bool ok = false;
-    const auto rate = parse(text, &ok);
+    std::optional<Decimal> rate;
+    if (value.metaType() == QMetaType::fromType<Decimal>()) {
+        rate = value.value<Decimal>();
+        ok = !rate->isNegative();
+    } else {
+        rate = parse(value.toString(), &ok);
+    }
     if (!ok) {
         zvbrRunAlert(zvbrAlertWithMessage(QString::fromLatin1(InvalidAmountMessage)));
         return false;

@@ -45,8 +45,9 @@ public:
     // removes it; text that is no amount is refused with a message and the stored rate
     // shows again).
     void controlTextDidEndEditing(QLineEdit *field);
-    // An edit in the rate column; false when the text is no amount (nothing is stored).
-    bool setCategoryRate(int row, const QString &text);
+    // An edit in the rate column: the number its cell read, or text read as the cell reads
+    // it; false when the text is no amount (nothing is stored).
+    bool setCategoryRate(int row, const QVariant &value);
 
 protected:
     void viewDidLoad() override;

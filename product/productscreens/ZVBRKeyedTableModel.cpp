@@ -87,6 +87,13 @@ QVariant ZVBRKeyedTableModel::data(const QModelIndex &index, int role) const
         const QVariant value = m_value ? m_value(index.row(), column.identifier) : QVariant();
         return column.format ? column.format(value) : plainText(value);
     }
+    if (role == ZVBRFigureCellDelegate::FigureRole) {
+        if (!column.editable || !column.figure)
+            return {};
+        ZVBRFigureCellDelegate::Figure figure = column.figure();
+        figure.value = decimalFromVariant(m_value ? m_value(index.row(), column.identifier) : QVariant());
+        return QVariant::fromValue(figure);
+    }
     // An edited cell starts from the bare number, without currency, unit or "%".
     if (role == Qt::EditRole) {
         const QVariant value = m_value ? m_value(index.row(), column.identifier) : QVariant();
@@ -107,10 +114,18 @@ bool ZVBRKeyedTableModel::setData(const QModelIndex &index, const QVariant &valu
     if (role != Qt::EditRole || !index.isValid() || !m_setValue
         || index.column() >= m_columns.size() || !m_columns.at(index.column()).editable)
         return false;
+    const Column &column = m_columns.at(index.column());
+    QString text = value.toString();
+    // A figure cell hands over the number read (nothing when emptied): the screen reads it in
+    // the figure's own form.
+    if (column.figure && (value.metaType() == QMetaType::fromType<Decimal>() || !value.isValid()))
+        text = value.isValid()
+            ? NumberReader::plainText(value.value<Decimal>(), column.figure().reader.locale())
+            : QString();
     // A cell left as it was shown keeps its stored value, every digit of it.
-    if (value.toString() == data(index, Qt::EditRole).toString())
+    if (text == data(index, Qt::EditRole).toString())
         return true;
-    m_setValue(index.row(), m_columns.at(index.column()).identifier, value.toString());
+    m_setValue(index.row(), column.identifier, text);
     emit dataChanged(this->index(index.row(), 0), this->index(index.row(), columnCount() - 1));
     return true;
 }

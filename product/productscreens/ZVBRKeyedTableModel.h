@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ZVBRFigureCellDelegate.h"
+
 #include <QAbstractTableModel>
 #include <QList>
 #include <QString>
@@ -22,6 +24,10 @@ public:
         bool editable = false;
         // Display text of a value; the plain rendering when not set.
         std::function<QString(const QVariant &value)> format = {};
+        // An editable number: edited through the figure cells, which read it as this figure
+        // says (its value is the row's); the screen gets the number read in the reader's
+        // plain form.
+        std::function<ZVBRFigureCellDelegate::Figure()> figure = {};
     };
     using Format = std::function<QString(const QVariant &value)>;
     // A quantity followed by the unit the callback gives at the time ("12 each").

@@ -21,6 +21,14 @@ void ZVBRProductEditBreakpointSubViewController::viewDidLoad()
         {QStringLiteral("quantity"), QStringLiteral("From quantity"), true,
          ZVBRKeyedTableModel::quantityFormat([this] { return m_product ? quantityUnit() : QString(); })}};
     columns.append(valueColumns());
+    // Every figure typed into the table is read as the column reads it.
+    for (auto &column : columns) {
+        if (column.editable) {
+            column.figure = [this, identifier = column.identifier] {
+                return ZVBRFigureCellDelegate::Figure {std::nullopt, readerForColumn(identifier)};
+            };
+        }
+    }
     m_model = zvbrSetUpRowsTable(this, m_tableView, columns, &m_tableData);
 }
 

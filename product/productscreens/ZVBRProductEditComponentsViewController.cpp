@@ -51,7 +51,8 @@ void ZVBRProductEditComponentsViewController::viewDidLoad()
                                   {QStringLiteral("idCode"), QStringLiteral("ID code")},
                                   {QStringLiteral("sellingUnit"), QStringLiteral("Unit")},
                                   {QuantityKey, QStringLiteral("Quantity"), true,
-                                   ZVBRKeyedTableModel::quantityFormat()}},
+                                   ZVBRKeyedTableModel::quantityFormat(),
+                                   [] { return ZVBRFigureCellDelegate::Figure {}; }}},
                                  &m_tableData);
     zvbrShareColumnWidths(m_tableView, 0);
     connect(m_additionalCostsTextField, &QLineEdit::editingFinished, this, [this] {

@@ -2,6 +2,7 @@
 
 #include "NumberReader.h"
 #include "TableView+ZVBR.h"
+#include "ZVBRFigureCellDelegate.h"
 #include "ZVBRNumberFormatter.h"
 
 #include <QAbstractItemModel>
@@ -40,6 +41,7 @@ void zvbrSetUpTable(QTableView *table, QAbstractItemModel *model, bool multipleS
     table->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
                            | QAbstractItemView::AnyKeyPressed);
     table->verticalHeader()->hide();
+    ZVBRFigureCellDelegate::install(table);
     zvbrShareColumnWidths(table, stretchColumn);
 }
 

@@ -27,7 +27,8 @@ std::optional<Decimal> zvbrDecimalFromText(const QString &text,
 void zvbrShowDecimal(QLineEdit *field, const std::optional<Decimal> &value,
                      const ZVBRNumberFormatter *formatter = nullptr);
 // Rows selected whole, one or several; the columns share the table's width (the stretching
-// column, the last of words unless one is named, taking the room to spare).
+// column, the last of words unless one is named, taking the room to spare); the cells the
+// model declares figures edit through the figure cells.
 void zvbrSetUpTable(QTableView *table, QAbstractItemModel *model, bool multipleSelection,
                     int stretchColumn = -1);
 // The table's selected rows, ascending.

@@ -81,8 +81,10 @@ void ZVBRProductEditStockViewController::viewDidLoad()
         {{NameKey, QStringLiteral("Warehouse")},
          {QuantityKey, QStringLiteral("On hand"), false, ZVBRKeyedTableModel::quantityFormat(unit)},
          {LocationKey, QStringLiteral("Location"), true},
+         // Emptied, the warehouse has no threshold.
          {ThresholdKey, QStringLiteral("Reorder threshold"), true,
-          ZVBRKeyedTableModel::quantityFormat(unit)}},
+          ZVBRKeyedTableModel::quantityFormat(unit),
+          [] { return ZVBRFigureCellDelegate::Figure {std::nullopt, NumberReader(), true}; }}},
         [this] { return int(m_warehouseTableData.size()); },
         [this](int row, const QString &identifier) { return warehouseTableValue(row, identifier); },
         [this](int row, const QString &identifier, const QString &text) {

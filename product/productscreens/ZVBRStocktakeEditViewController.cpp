@@ -4,6 +4,7 @@
 #include "TableView+ZVBR.h"
 #include "ViewController+ZVBR.h"
 #include "ZVBRDialogController.h"
+#include "ZVBRFigureCellDelegate.h"
 #include "ZVBRProductListRow.h"
 #include "ZVBRProductService.h"
 #include "ZVBRStocktake.h"
@@ -61,6 +62,7 @@ void ZVBRStocktakeEditViewController::viewDidLoad()
                                                              QLocale::ShortFormat))
                                : QString()));
     m_tableView->setModel(m_model);
+    ZVBRFigureCellDelegate::install(m_tableView);
     zvbrShareColumnWidths(m_tableView, m_model->columnWithIdentifier(QStringLiteral("name")));
     if (m_stocktake->isFinalised()) {
         m_finishStocktakeButton->setVisible(false);

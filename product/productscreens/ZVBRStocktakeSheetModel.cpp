@@ -1,6 +1,7 @@
 #include "ZVBRStocktakeSheetModel.h"
 
 #include "NumberReader.h"
+#include "ZVBRFigureCellDelegate.h"
 #include "ZVBRLocalHelper.h"
 #include "ZVBRProductService.h"
 #include "ZVBRStocktake.h"
@@ -88,6 +89,12 @@ QVariant ZVBRStocktakeSheetModel::data(const QModelIndex &index, int role) const
         return ZVBRLocalHelper::quantityString(Decimal::fromString(plain),
                                                m_products.at(index.row())->sellingUnit());
     }
+    if (role == ZVBRFigureCellDelegate::FigureRole && identifier == QLatin1String("counted")
+        && index.row() < m_products.size() && !m_stocktake->isFinalised()) {
+        // A count emptied is no count yet.
+        return QVariant::fromValue(ZVBRFigureCellDelegate::Figure {
+            Decimal::fromString(text(index.row(), identifier)), NumberReader(), true});
+    }
     if (role == Qt::EditRole && identifier == QLatin1String("counted")) {
         const auto counted = Decimal::fromString(text(index.row(), identifier));
         return counted ? NumberReader::plainText(*counted) : QString();
@@ -104,8 +111,12 @@ bool ZVBRStocktakeSheetModel::setData(const QModelIndex &index, const QVariant &
     if (role != Qt::EditRole || !index.isValid() || index.row() >= m_products.size()
         || m_identifiers.value(index.column()) != QLatin1String("counted") || m_stocktake->isFinalised())
         return false;
+    // The count's cell hands over the number read (nothing for a count emptied), and tells
+    // what it refuses; text set by a caller is read as the cell reads it.
     std::optional<Decimal> counted;
-    if (!NumberReader().readField(value.toString(), &counted))
+    if (value.metaType() == QMetaType::fromType<Decimal>())
+        counted = value.value<Decimal>();
+    else if (value.isValid() && !NumberReader().readField(value.toString(), &counted))
         return false; // not a number: the count stays as it was
     m_stocktake->setCountedQuantity(m_products.at(index.row())->productServiceID(), counted);
     emit dataChanged(index, this->index(index.row(), columnCount() - 1));

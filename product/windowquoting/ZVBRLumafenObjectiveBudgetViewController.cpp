@@ -156,8 +156,11 @@ void ZVBRLumafenObjectiveBudgetViewController::viewDidLoad()
             [this, list](int row, int column, int role) -> QVariant {
                 const QString identifier = itemColumns.value(column);
                 const QVariant value = itemValue(list, row, identifier);
+                // The figures are edited through the figure cells; what a caller sets as text
+                // is read in the user's form, which the edit text shows.
                 if (role == Qt::EditRole && column < 3)
-                    return identifier == NameKey ? value : QVariant(decimalOf(value).toString());
+                    return identifier == NameKey ? value
+                                                 : QVariant(NumberReader::plainText(decimalOf(value)));
                 if (role != Qt::DisplayRole)
                     return {};
                 if (identifier == NameKey)
@@ -169,8 +172,15 @@ void ZVBRLumafenObjectiveBudgetViewController::viewDidLoad()
                 return moneyFormatter().stringFromNumber(decimalOf(value));
             },
             this);
-        for (int column = 0; column < 3; ++column)
-            model->setEditableColumn(column);
+        model->setEditableColumn(0);
+        model->setFigureColumn(1, [this, list](int row) {
+            return ZVBRFigureCellDelegate::Figure {
+                decimalOf(itemValue(list, row, UnitsKey)), quantityFormatter().reader()};
+        });
+        model->setFigureColumn(2, [this, list](int row) {
+            return ZVBRFigureCellDelegate::Figure {
+                decimalOf(itemValue(list, row, UnitCostKey)), unitCostFormatter().reader()};
+        });
         model->setFirstNumberColumn(1);
         model->setSetData([this, list](int row, int column, const QVariant &value, int) {
             setItemValue(list, value, itemColumns.value(column), row);
@@ -372,6 +382,8 @@ void ZVBRLumafenObjectiveBudgetViewController::setItemValue(ItemList list, const
     if (identifier == NameKey) {
         item.insert(NameKey, value.isValid() ? value.toString() : QString());
     } else {
+        // The figure cells hand over the number read, and tell what they refuse; text set by
+        // a caller is read as the cell reads it.
         const ZVBRNumberFormatter formatter
             = identifier == UnitsKey ? quantityFormatter() : unitCostFormatter();
         const auto number = value.userType() == qMetaTypeId<Decimal>()

@@ -934,3 +934,23 @@ TEST_F(DocumentPaymentsTabTest, TabWithPlanAndPayments)
     EXPECT_EQ(tab->allocationsViewController()->paymentTotalTextField()->text(), "$650.00");
     TestSupport::saveScreenshot(tab->view(), QStringLiteral("ZVBRDocumentEditPaymentsViewController"));
 }
+
+// An instalment's amount typed into its cell reads the user's form and tells what it refuses, in
+// Germany, Australia and France.
+TEST_F(DocumentPaymentsTabTest, InstalmentAmountCellsReadTheUsersFormAndTellWhatTheyRefuse)
+{
+    const QLocale before;
+    for (const char *name : {"de_DE", "en_AU", "fr_FR"}) {
+        SCOPED_TRACE(name);
+        QLocale::setDefault(QLocale(QString::fromLatin1(name)));
+        ScriptedInteraction script;
+        auto document = invoice("1000");
+        auto pane = showInstallments(document);
+        pane->tableControlAction(Installments::AddSegment);
+        EXPECT_EQ(FigureCells::figureColumns(pane->view()), QStringList({QStringLiteral("tableView: Amount")}));
+        const QStringList problems = FigureCells::typingProblems(pane->view(), QStringLiteral("instalments"), script);
+        EXPECT_TRUE(problems.isEmpty()) << problems.join(QLatin1Char('\n')).toStdString();
+        pane->view()->hide();
+    }
+    QLocale::setDefault(before);
+}

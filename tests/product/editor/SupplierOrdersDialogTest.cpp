@@ -280,12 +280,17 @@ TEST_F(SupplierOrdersDialogTest, ATypedQuantityReadsTheLocalesForm)
             editor->selectAll();
             TestSupport::typeText(editor, text);
             QTest::keyClick(editor, Qt::Key_Return);
-            // The view takes the edit on its next turn.
-            QCoreApplication::processEvents();
+            FigureCells::settle();
         };
         typeIntoCell(QStringLiteral("7"));
         ASSERT_EQ(dialog->orderQuantity(0), D("7")) << form.name("quantity");
+        // What is no number is told, and the quantity stays.
+        const bool refused = !form.valueFor(NumberUnit::None).has_value();
+        if (refused)
+            interaction->acknowledge();
+        const qsizetype alerts = interaction->alerts().size();
         typeIntoCell(QString::fromUtf8(form.typed));
+        EXPECT_EQ(interaction->alerts().size(), alerts + (refused ? 1 : 0)) << form.name("quantity");
         EXPECT_EQ(dialog->orderQuantity(0), form.valueFor(NumberUnit::None).value_or(D("7")))
             << form.name("quantity");
         dialog->cancelAction();
@@ -383,4 +388,25 @@ TEST_F(SupplierOrdersDialogTest, OrdersTheDatabaseRefusesAreToldAndNothingOfThem
     EXPECT_EQ(result, 0);
     EXPECT_EQ(storedSupplierOrders(), (QStringList {"Acme Timber: Pine board x 4", "Beacon Tools: Hammer x 2"}));
     EXPECT_EQ(storedDocuments(), before + 2);
+}
+
+// A quantity to order typed into its cell reads the user's form and tells what it refuses, in
+// Germany, Australia and France.
+TEST_F(SupplierOrdersDialogTest, QuantityCellsReadTheUsersFormAndTellWhatTheyRefuse)
+{
+    const QLocale before;
+    for (const char *name : {"de_DE", "en_AU", "fr_FR"}) {
+        SCOPED_TRACE(name);
+        QLocale::setDefault(QLocale(QString::fromLatin1(name)));
+        auto order = salesOrder();
+        lineOf(order, productOf(QStringLiteral("Pine board"), timber), "12");
+        auto dialog = Dialog::initWithSalesOrder(order);
+        dialog->runWindow({});
+        QWidget *window = dialog->tableView()->window();
+        EXPECT_EQ(FigureCells::figureColumns(window), QStringList({QStringLiteral("tableView: Quantity")}));
+        const QStringList problems = FigureCells::typingProblems(window, QStringLiteral("supplier orders"), *interaction);
+        EXPECT_TRUE(problems.isEmpty()) << problems.join(QLatin1Char('\n')).toStdString();
+        dialog->cancelAction();
+    }
+    QLocale::setDefault(before);
 }

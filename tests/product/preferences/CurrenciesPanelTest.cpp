@@ -3,6 +3,7 @@
 #include "ClassRegistry.h"
 #include "DLPObjectContext.h"
 #include "MCUserDefaults.h"
+#include "FigureCells.h"
 #include "Screenshots.h"
 #include "TestSupport.h"
 #include "ScriptedInteraction.h"
@@ -88,7 +89,7 @@ protected:
             editor->selectAll();
         TestSupport::typeText(editor, typed);
         QTest::keyClick(editor, Qt::Key_Return);
-        QCoreApplication::processEvents(); // the table commits a Return on its next turn
+        FigureCells::settle();
         return opened;
     }
 
@@ -358,8 +359,12 @@ TEST_F(CurrenciesPanelTest, ARateTypedIntoTheListIsStoredAsTypedOrRefusedWithIts
             typeRate(*shown, "USD", QString::fromLatin1(c.typed));
             if (!c.stored) {
                 ASSERT_EQ(script.alerts().size(), 1);
-                EXPECT_EQ(script.alerts()[0].alert.informativeText,
-                          "The exchange rate of USD must be a number greater than zero.");
+                // No number is told by the cell; a number not above zero by the list.
+                const QString told = script.alerts()[0].alert.informativeText;
+                EXPECT_TRUE(told == "The exchange rate of USD must be a number greater than zero."
+                            || told.startsWith(QStringLiteral("\u201C%1\u201D is not a number")
+                                                   .arg(QString::fromLatin1(c.typed))))
+                    << told.toStdString();
             }
         }
         const Decimal stored = dec(c.stored ? c.stored : "0.65");
@@ -484,4 +489,23 @@ TEST_F(CurrenciesPanelTest, ThePanelsAreMadeByClassName)
         EXPECT_TRUE(qobject_cast<ZVBRAbstractPreferencePanel *>(made.get())) << name;
     }
     EXPECT_TRUE(ClassRegistry::shared().hasClass("ZVBRTaxPreferencesDialogController"));
+}
+
+// The rates' cells read what is typed in the user's form and tell what they refuse, in Germany,
+// Australia and France.
+TEST_F(CurrenciesPanelTest, RateCellsReadTheUsersFormAndTellWhatTheyRefuse)
+{
+    addCurrency("USD", "0.65");
+    const QLocale before;
+    for (const char *name : {"de_DE", "en_AU", "fr_FR"}) {
+        SCOPED_TRACE(name);
+        QLocale::setDefault(QLocale(QString::fromLatin1(name)));
+        ScriptedInteraction script;
+        auto shown = panel();
+        EXPECT_EQ(FigureCells::figureColumns(shown->view()), QStringList({QStringLiteral("tableView: Rate")}));
+        const QStringList problems = FigureCells::typingProblems(shown->view(), QStringLiteral("currencies"), script);
+        EXPECT_TRUE(problems.isEmpty()) << problems.join(QLatin1Char('\n')).toStdString();
+        shown->view()->hide();
+    }
+    QLocale::setDefault(before);
 }

@@ -4,6 +4,7 @@
 #include "ScriptedInteraction.h"
 
 #include "DLPObjectContext.h"
+#include "FigureCells.h"
 #include "GWCategory.h"
 #include "GWUser+ZVBR.h"
 #include "GWUser.h"
@@ -364,4 +365,24 @@ TEST_F(TimedActivityPanelsTest, WritesTheDatabaseRefusesAreToldAndNeitherShownNo
     EXPECT_EQ(zvbrHourlyCostRate(*rates->user()), Decimal(0));
 
     EXPECT_EQ(storedElsewhere(), before) << "nothing of it was stored";
+}
+
+// The hourly rates' cells read what is typed in the user's form and tell what they refuse, in
+// Germany, Australia and France.
+TEST_F(TimedActivityPanelsTest, RateCellsReadTheUsersFormAndTellWhatTheyRefuse)
+{
+    const QLocale before;
+    for (const char *name : {"de_DE", "en_AU", "fr_FR"}) {
+        SCOPED_TRACE(name);
+        QLocale::setDefault(QLocale(QString::fromLatin1(name)));
+        ScriptedInteraction script;
+        auto panel = shown<ZVBRTimedActivityRatesPreferencePanel>(720, 360);
+        ASSERT_TRUE(panel->ratesViewController());
+        EXPECT_EQ(FigureCells::figureColumns(panel->view()),
+                  QStringList({QStringLiteral("tableView: Hourly Rate")}));
+        const QStringList problems = FigureCells::typingProblems(panel->view(), QStringLiteral("hourly rates"), script);
+        EXPECT_TRUE(problems.isEmpty()) << problems.join(QLatin1Char('\n')).toStdString();
+        panel->view()->hide();
+    }
+    QLocale::setDefault(before);
 }

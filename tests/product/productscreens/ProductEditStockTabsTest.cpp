@@ -1,6 +1,7 @@
 #include "ProductScreensFixture.h"
 
 #include "DLPObjectContext.h"
+#include "FigureCells.h"
 #include "GWProductService.h"
 #include "PopUpButton+ZVBR.h"
 #include "SqlStore.h"
@@ -752,4 +753,40 @@ TEST_F(ProductEditStockTabsTest, ComponentsThatCannotBeConvertedLeaveNoCost)
     EXPECT_EQ(costs->text().toStdString(), "");
     EXPECT_TRUE(costs->placeholderText().contains("USD has no exchange rate"))
         << costs->placeholderText().toStdString();
+}
+
+// Every figure the product editor's tables edit (components, buy and sale breakpoints, reorder
+// thresholds) reads what is typed in the user's form and tells what it refuses, in Germany,
+// Australia and France.
+TEST_F(ProductEditStockTabsTest, FigureCellsOfTheEditorsTablesReadTheUsersForm)
+{
+    const QLocale before;
+    for (const char *name : {"de_DE", "en_AU", "fr_FR"}) {
+        SCOPED_TRACE(name);
+        QLocale::setDefault(QLocale(QString::fromLatin1(name)));
+        auto part = makeProduct(QStringLiteral("Part"));
+        auto package = makePackage(QStringLiteral("Kit"));
+        ASSERT_TRUE(package->setBuiltProductData(QVariantList {componentRow(part, "1")}));
+        package->setSalePricingData(QVariantList {QVariantMap {
+            {QStringLiteral("quantity"), toVariant(D("10"))}, {QStringLiteral("markup"), toVariant(D("20"))}}});
+        package->setUseBreakpointSalePricing(true);
+        package->setBuyPricingData(QVariantList {QVariantMap {
+            {QStringLiteral("quantity"), toVariant(D("5"))}, {QStringLiteral("buyPrice"), toVariant(D("8.5"))}}});
+        package->setUseBreakpointBuyPricing(true);
+        ASSERT_TRUE(save());
+        auto editor = openEditor(package);
+        QStringList tried;
+        for (const char *tab : {"Components", "Selling", "Buying", "Stock"}) {
+            editor->showTabViewWithIdentifier(QString::fromLatin1(tab));
+            QWidget *screen = editor->window();
+            tried << FigureCells::figureColumns(screen);
+            const QStringList problems
+                = FigureCells::typingProblems(screen, QStringLiteral("product editor, ") + QLatin1String(tab), *interaction);
+            EXPECT_TRUE(problems.isEmpty()) << problems.join(QLatin1Char('\n')).toStdString();
+        }
+        tried.removeDuplicates();
+        // A kit's buy price is its parts': its Buying tab shows no breakpoint table.
+        EXPECT_GE(tried.size(), 4) << tried.join(QLatin1Char('\n')).toStdString();
+    }
+    QLocale::setDefault(before);
 }

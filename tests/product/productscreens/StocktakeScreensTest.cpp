@@ -2,6 +2,7 @@
 #include "DLImageLibrary.h"
 
 #include "FakeClock.h"
+#include "FigureCells.h"
 #include "LayoutCheck.h"
 #include "Screenshots.h"
 #include "TestSupport.h"
@@ -429,4 +430,56 @@ TEST_F(StocktakeScreensTest, TheSheetsHeadingNamesTheWarehouseAsWritten)
     EXPECT_TRUE(heading->text().startsWith(QStringLiteral("Stocktake of <b>Main</b> Store, started ")))
         << heading->text().toStdString();
     view->window()->close();
+}
+
+// A count of 3 typed over by "abc", "1,5" in Australia or "3 units": the count stays 3 and the
+// user is told what was refused. Every figure cell of the sheet reads the user's form, in
+// Germany, Australia and France.
+TEST_F(StocktakeScreensTest, ACountThatIsNoNumberIsToldAndKeepsTheCount)
+{
+    const QLocale before;
+    auto stocktake = ZVBRStocktake::createNewStocktakeForWarehouseID(qint64(1));
+    ASSERT_TRUE(stocktake->saveChanges());
+    auto sheet = ZVBRStocktakeEditViewController::initWithStocktake(stocktake);
+    QWidget *view = sheet->view();
+    view->resize(760, 400);
+    view->show();
+    auto *table = view->findChild<QTableView *>(QStringLiteral("tableView"));
+    ASSERT_TRUE(table);
+    const auto counted = [&] {
+        const QVariantMap line = stocktake->stocktakeData().value(gadget->productServiceID().toString()).toMap();
+        return decimalFromVariant(line.value(QStringLiteral("counted")));
+    };
+    const int column = sheet->sheetModel()->columnWithIdentifier(QStringLiteral("counted"));
+    QLocale::setDefault(QLocale(QStringLiteral("en_AU")));
+    ASSERT_TRUE(count(*sheet, gadget, QStringLiteral("3")));
+    for (const char *typed : {"abc", "1,5", "3 units"}) {
+        SCOPED_TRACE(typed);
+        interaction->acknowledge();
+        const qsizetype alerts = interaction->alerts().size();
+        const QModelIndex cell = sheet->sheetModel()->index(rowOf(*sheet, gadget), column);
+        table->setFocus();
+        table->setCurrentIndex(cell);
+        QTest::keyClick(table, Qt::Key_F2);
+        auto *editor = qobject_cast<QLineEdit *>(table->indexWidget(cell));
+        ASSERT_TRUE(editor) << "F2 opens no field in the count's cell";
+        editor->selectAll();
+        TestSupport::typeText(editor, QString::fromLatin1(typed));
+        QTest::keyClick(editor, Qt::Key_Return);
+        FigureCells::settle();
+        EXPECT_EQ(counted(), D("3"));
+        ASSERT_EQ(interaction->alerts().size(), alerts + 1) << "not told";
+        EXPECT_EQ(interaction->alerts().last().alert.informativeText,
+                  QStringLiteral("\u201C%1\u201D is not a number this field can read. Type it as \u201C1,234.50\u201D.")
+                      .arg(QString::fromLatin1(typed)));
+    }
+    for (const char *name : {"de_DE", "en_AU", "fr_FR"}) {
+        SCOPED_TRACE(name);
+        QLocale::setDefault(QLocale(QString::fromLatin1(name)));
+        EXPECT_EQ(FigureCells::figureColumns(view), QStringList({QStringLiteral("tableView: Counted")}));
+        const QStringList problems = FigureCells::typingProblems(view, QStringLiteral("count sheet"), *interaction);
+        EXPECT_TRUE(problems.isEmpty()) << problems.join(QLatin1Char('\n')).toStdString();
+    }
+    QLocale::setDefault(before);
+    view->hide();
 }

@@ -6,6 +6,8 @@
 #include <QVariant>
 
 class QAbstractItemModel;
+class QWidget;
+class ScriptedInteraction;
 
 // Checks of what a list's cells show, shared by every area's list tests: each case names a
 // model, a row and a column by its header title, the text the cell shows and, for a cell the
@@ -38,5 +40,22 @@ QString amountText(const QString &amount, const QString &currencyCode = QString(
 QString unitPriceText(const QString &amount, const QString &currencyCode = QString());
 QString percentText(const QString &percentage);
 QString quantityText(const QString &quantity, const QString &unit = QString());
+
+// Every figure cell of every table under the screen, typed into as a user does in the default
+// locale: each editable column of each visible table with rows, whose model declares it a figure, is
+// found by that declaration (no list of columns). In the first row of each: F2 hands the
+// editor the locale's plain form of the value; a number typed in the locale's form with a
+// decimal ("2,5" in Germany) and Return is stored; opened again and accepted unchanged it
+// stays; "abc" and "3 units" store nothing and are told in an alert naming them. An editable
+// column the model does not declare a figure whose cell shows a number is a cell that edits a
+// number outside the figure cells, and a problem too. The script acknowledges the alerts.
+// One line per problem, naming the screen, the table, the column and the locale.
+QStringList typingProblems(QWidget *screen, const QString &name, ScriptedInteraction &script);
+// The figure columns (editable, declared figures) of the tables under the screen that have
+// rows, as "table: column" lines: what typingProblems tried.
+QStringList figureColumns(QWidget *screen);
+// Runs the turns after a Return in a cell: the table commits on the next one, and a refused
+// figure is told on the turn after.
+void settle();
 
 } // namespace FigureCells

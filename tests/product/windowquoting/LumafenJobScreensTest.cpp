@@ -11,6 +11,7 @@
 #include "GWOpportunity.h"
 #include "GWProductService.h"
 #include "GWProject.h"
+#include "NumberReader.h"
 #include "Screenshots.h"
 #include "ZVBRBidrellStackView.h"
 #include "ZVBRContact.h"
@@ -462,6 +463,68 @@ TEST_F(LumafenJobScreensTest, BudgetFiguresAreFormattedAsTheEditorShowsThem)
     const QStringList problems = mismatches(cells);
     EXPECT_TRUE(problems.isEmpty()) << problems.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(budget->marginPercentageTextField()->text(), QStringLiteral("33.33"));
+}
+
+// In Germany a Units cell shows "1,125": opened with F2 and accepted unchanged it keeps 1.125
+// units, and a unit cost typed "2.5" (no number there) is told and changes nothing. Every
+// figure cell of the Budget reads what is typed in the user's form, in Germany, Australia and
+// France.
+TEST_F(LumafenJobScreensTest, BudgetFigureCellsReadWhatIsTypedInTheUsersForm)
+{
+    const QLocale before;
+    for (const char *name : {"de_DE", "en_AU", "fr_FR"}) {
+        SCOPED_TRACE(name);
+        QLocale::setDefault(QLocale(QString::fromLatin1(name)));
+        {
+            auto stored = job();
+            stored->setAdditionalLineItemData(QVariantList {QVariantMap {
+                {QStringLiteral("name"), QStringLiteral("Seal")},
+                {QStringLiteral("units"), toVariant(D("1.125"))},
+                {QStringLiteral("unitCost"), toVariant(D("12.5"))}}});
+            ASSERT_TRUE(stored->saveChanges());
+        }
+        ScriptedInteraction script;
+        auto budget = show<Budget>(1180, 640);
+        QTableView *table = budget->itemsTableView(Budget::AdditionalItems);
+        const auto units = [&] {
+            return decimalFromVariant(budget->itemValue(Budget::AdditionalItems, 0, QStringLiteral("units")));
+        };
+        const auto unitCost = [&] {
+            return decimalFromVariant(budget->itemValue(Budget::AdditionalItems, 0, QStringLiteral("unitCost")));
+        };
+        const QModelIndex unitsCell = table->model()->index(0, 1);
+        table->setFocus();
+        table->setCurrentIndex(unitsCell);
+        QTest::keyClick(table, Qt::Key_F2);
+        auto *editor = qobject_cast<QLineEdit *>(table->indexWidget(unitsCell));
+        ASSERT_TRUE(editor) << "F2 opens no field in the Units cell";
+        EXPECT_EQ(editor->text(), NumberReader::plainText(D("1.125")));
+        QTest::keyClick(editor, Qt::Key_Return);
+        FigureCells::settle();
+        EXPECT_EQ(units(), D("1.125")) << "accepted unchanged";
+
+        // "2.5" is no number in Germany: told, nothing stored. Elsewhere it is 2.5.
+        const bool germany = QLocale().decimalPoint() == QLatin1String(",");
+        if (germany)
+            script.acknowledge();
+        TestSupport::typeIntoCell(table, 0, 2, QStringLiteral("2.5"));
+        QTest::keyClick(table->indexWidget(table->model()->index(0, 2)), Qt::Key_Return);
+        FigureCells::settle();
+        EXPECT_EQ(unitCost(), germany ? D("12.5") : D("2.5"));
+        EXPECT_EQ(script.alerts().size(), germany ? 1 : 0);
+        if (germany && !script.alerts().isEmpty()) {
+            EXPECT_TRUE(script.alerts().first().alert.informativeText.contains(QStringLiteral("\u201C2.5\u201D")))
+                << script.alerts().first().alert.informativeText.toStdString();
+        }
+
+        const QStringList tried = FigureCells::figureColumns(budget->view());
+        EXPECT_EQ(tried, QStringList({QStringLiteral("additionalItemsTableView: Units"),
+                                      QStringLiteral("additionalItemsTableView: Unit cost")}));
+        const QStringList problems = FigureCells::typingProblems(budget->view(), QStringLiteral("Budget"), script);
+        EXPECT_TRUE(problems.isEmpty()) << problems.join(QLatin1Char('\n')).toStdString();
+        budget->view()->hide();
+    }
+    QLocale::setDefault(before);
 }
 
 TEST_F(LumafenJobScreensTest, BudgetTaxShowsBesideEachSaleTotal)
