@@ -16,10 +16,13 @@
 
 namespace {
 
-// The estimate's own fields are saved with its object context.
-void saveDocumentContext(ZVBRDocument &document)
+// The estimate's own fields are saved with its object context. Refused, the tab's edits stay
+// pending with the document's others (a name typed in its header, an instalment just added),
+// told once, and go with the window's Done: taking them back would take those too, while the
+// tab went on showing its own. Whether they were dropped (another user locked the document).
+bool saveDocumentContext(ZVBRDocument &document)
 {
-    zvbrSaveDocumentEdits(document);
+    return zvbrSaveDocumentEditsKeepingRefused(document) == ZVBRDocumentEditsSave::Dropped;
 }
 
 } // namespace
@@ -107,7 +110,8 @@ void ZVBRDocumentEditPaymentsViewController::viewDidDisappear()
     m_termsShown = terms->toHtml();
     // An emptied view removes the terms rather than storing an empty page.
     m_document->setTerms(terms->toPlainText().trimmed().isEmpty() ? QString() : terms->toHtml());
-    saveDocumentContext(*m_document);
+    if (saveDocumentContext(*m_document) && m_installments)
+        m_installments->viewWillAppear();
 }
 
 void ZVBRDocumentEditPaymentsViewController::showDueDate()
@@ -118,7 +122,8 @@ void ZVBRDocumentEditPaymentsViewController::showDueDate()
 void ZVBRDocumentEditPaymentsViewController::dueDateDidChange()
 {
     m_document->setDueDate(dueDatePicker()->storedDate());
-    saveDocumentContext(*m_document);
+    if (saveDocumentContext(*m_document))
+        viewWillAppear();
     // The picker shows what the document now holds: an emptied picker does not take the
     // due date away (the document would only derive it again from its date).
     showDueDate();

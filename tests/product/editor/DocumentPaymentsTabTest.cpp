@@ -18,7 +18,9 @@
 #include "TestSupport.h"
 #include "ZVBRContainerView.h"
 #include "ZVBRDatePicker.h"
+#include "ZVBRDocument+Editing.h"
 #include "ZVBRDocument.h"
+#include "ZVBRDocumentEditGenericSubViewController.h"
 #include "ZVBRDocumentEditPaymentInstallmentsSubViewController.h"
 #include "ZVBRDocumentEditPaymentsViewController.h"
 #include "ZVBRDocumentPaymentAllocationTableCellView.h"
@@ -599,6 +601,57 @@ TEST_F(DocumentPaymentsTabTest, ALookAtThePaymentsTabWritesNothing)
     tab->termsTextView()->setPlainText(QStringLiteral("Net 14 days"));
     tab->view()->hide();
     EXPECT_TRUE(termsElsewhere().contains(QStringLiteral("Net 14 days"))) << termsElsewhere().toStdString();
+}
+
+// What the Payments tab is given while the database refuses (a due date picked, an instalment
+// of 300 added, terms typed) is told once an action and stays pending with the name typed in
+// the window's header: nothing of it is taken back while the window shows it, and the
+// window's next save stores all of it.
+TEST_F(DocumentPaymentsTabTest, EditsTheDatabaseRefusesStayWithTheDocumentForItsNextSave)
+{
+    if (!TestDatabase::usesPostgres())
+        reopenSampleInAFile(db, *plugin); // a second connection reads what is stored
+    auto document = invoice("1000");
+    auto header = std::make_shared<ZVBRDocumentEditGenericSubViewController>(document);
+    header->view()->show();
+    auto tab = showTab(document);
+    auto pane = tab->installmentsViewController();
+    ASSERT_TRUE(pane);
+    {
+        ScriptedInteraction script; // a question or alert not scripted fails the test
+        script.acknowledge().acknowledge();
+        RefusingStore refusing(context());
+        ASSERT_TRUE(refusing.isActive()) << refusing.reason().toStdString();
+        header->documentNameTextField()->setText(QStringLiteral("Typed in the header"));
+        header->controlTextDidEndEditing(header->documentNameTextField());
+        pane->tableControlAction(Installments::AddSegment);
+        pane->setObjectValue(toVariant(dec("300")), AmountColumn, 0);
+        tab->dueDatePicker()->setDateValue(QDate(2026, 4, 30));
+        emit tab->dueDatePicker()->action(tab->dueDatePicker());
+        tab->termsTextView()->setPlainText(QStringLiteral("Net 14 days"));
+        tab->view()->hide();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(script.alerts().size(), 2) << "told once for each action";
+    }
+    EXPECT_EQ(document->name(), QStringLiteral("Typed in the header"));
+    EXPECT_EQ(CalendarDay::dayOf(document->dueDate()), QDate(2026, 4, 30));
+    ASSERT_EQ(document->paymentPlanData().size(), 1) << "the instalment the pane shows";
+    EXPECT_EQ(tab->dueDatePicker()->dateValue(), QDate(2026, 4, 30));
+
+    ASSERT_TRUE(zvbrSaveDocumentEdits(*document));
+    auto other = db->openAnotherContext();
+    ASSERT_TRUE(other);
+    const auto stored = std::dynamic_pointer_cast<GWEstimate>(
+        other->objectForEntityNamed(QStringLiteral("Estimate"), document->nativeEstimate()->primaryKeyValue()));
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->name(), QStringLiteral("Typed in the header"));
+    EXPECT_EQ(CalendarDay::dayOf(stored->dueDate()), QDate(2026, 4, 30));
+    ASSERT_TRUE(stored->terms());
+    EXPECT_TRUE(stored->terms()->attributedStringRepresentation().contains(QStringLiteral("Net 14 days")));
+    const auto plan = ZVBRDocument::initWithEstimate(stored)->paymentPlanData();
+    ASSERT_EQ(plan.size(), 1);
+    EXPECT_EQ(decimalFromVariant(plan.at(0).toMap().value(AmountColumn)), dec("300"));
+    header->view()->hide();
 }
 
 TEST_F(DocumentPaymentsTabTest, OnlyInvoicesAndSupplierOrdersHavePlanAndPayments)
