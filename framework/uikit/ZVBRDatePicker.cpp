@@ -58,9 +58,9 @@ void ZVBRDatePicker::setStoredDate(const QDateTime &stored)
     setDateValue(CalendarDay::optionalDayOf(stored));
 }
 
-QDateTime ZVBRDatePicker::storedDate(const QDateTime &current) const
+QDateTime ZVBRDatePicker::storedDate() const
 {
-    return CalendarDay::storedDate(dateValue().value_or(QDate()), current);
+    return CalendarDay::storedDate(dateValue().value_or(QDate()));
 }
 
 void ZVBRDatePicker::refreshTextColor()

@@ -30,9 +30,9 @@ public:
     // A date fills the field; std::nullopt empties it (showing today, invisibly).
     void setDateValue(const std::optional<QDate> &date) override;
     // The same through a stored date (see CalendarDay): the field shows its day, and gives
-    // back the day it holds as a day, or over a moment `current` at that moment's time of day.
+    // back the day it holds as a day.
     void setStoredDate(const QDateTime &stored);
-    QDateTime storedDate(const QDateTime &current = QDateTime()) const;
+    QDateTime storedDate() const;
 
     ZVBRDatepickerPopoverViewController *popoverWindowController() const
     {

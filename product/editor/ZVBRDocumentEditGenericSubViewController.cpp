@@ -164,7 +164,7 @@ void ZVBRDocumentEditGenericSubViewController::createDateDidChange()
 {
     if (!m_document)
         return;
-    m_document->setCreateDate(m_createDatePicker->storedDate(m_document->createDate()));
+    m_document->setCreateDate(m_createDatePicker->storedDate());
     notifyParentViewController();
 }
 

@@ -111,9 +111,9 @@ std::shared_ptr<ZVBRPaymentMethod> ZVBRMoneyRecordEditViewController::chosenMeth
     return methodPopUp()->currentData().value<std::shared_ptr<ZVBRPaymentMethod>>();
 }
 
-QDateTime ZVBRMoneyRecordEditViewController::pickedDate(const QDateTime &current)
+QDateTime ZVBRMoneyRecordEditViewController::pickedDate()
 {
-    return CalendarDay::storedDate(paymentDatePicker()->date(), current);
+    return CalendarDay::storedDate(paymentDatePicker()->date());
 }
 
 Decimal ZVBRMoneyRecordEditViewController::typedAmount(const Decimal &fallback)

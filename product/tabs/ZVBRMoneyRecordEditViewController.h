@@ -48,8 +48,8 @@ protected:
     // The active methods with `selected` chosen by name (none chosen without one).
     void fillMethodPopUp(const std::shared_ptr<ZVBRPaymentMethod> &selected);
     std::shared_ptr<ZVBRPaymentMethod> chosenMethod();
-    // The picker's day over `current`, at `current`'s time of day (see CalendarDay).
-    QDateTime pickedDate(const QDateTime &current);
+    // The picker's day, as a day (see CalendarDay).
+    QDateTime pickedDate();
     // The amount field's number; 0 when empty, `fallback` when it is no number.
     Decimal typedAmount(const Decimal &fallback);
     // The amount in the field, empty while `stored` is false.

@@ -309,7 +309,7 @@ void ZVBRPaymentEditViewController::controlTextDidEndEditing()
 // closing at the latest: the user is told now.
 void ZVBRPaymentEditViewController::paymentDateDidChange()
 {
-    if (!m_payment->setPaymentDate(pickedDate(m_payment->paymentDate())))
+    if (!m_payment->setPaymentDate(pickedDate()))
         zvbrRunAlert(zvbrAlertWithMessage(ZVBRPayment::refusedSaveMessage()));
 }
 

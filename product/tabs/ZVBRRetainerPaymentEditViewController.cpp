@@ -156,7 +156,7 @@ void ZVBRRetainerPaymentEditViewController::controlTextDidEndEditing()
 // closing at the latest: the user is told now.
 void ZVBRRetainerPaymentEditViewController::paymentDateDidChange()
 {
-    if (!m_retainerPayment->setPaymentDate(pickedDate(m_retainerPayment->paymentDate())))
+    if (!m_retainerPayment->setPaymentDate(pickedDate()))
         zvbrRunAlert(zvbrAlertWithMessage(ZVBRRetainerPayment::refusedSaveMessage()));
 }
 
