@@ -299,9 +299,11 @@ QString zvbrTaxCalculationStringForTax(const std::shared_ptr<GWEstimate> &estima
     if (!taxUnit || taxUnit->sign() <= 0)
         return QString();
     const Decimal rate
-        = ZVBRLocalHelper::currencyRateRoundingHandler().round(Decimal(1) / *taxUnit);
+        = ZVBRLocalHelper::decimalNumberHandlerWithScale(document->currencyRatePlaces())
+              .round(Decimal(1) / *taxUnit);
     // A figure among the others: the locale's form, without trailing zeros.
     ZVBRNumberFormatter figure = ZVBRLocalHelper::currencyRateNumberFormatter();
+    figure.setMaximumFractionDigits(document->currencyRatePlaces());
     figure.setMinimumFractionDigits(0);
     return QStringLiteral("Calculated at: 1 %1 = %2 %3")
         .arg(tax.currencyCode(), figure.stringFromNumber(rate), document->currencyCode());

@@ -4,6 +4,7 @@
 #include "Decimal.h"
 #include "ZVBRConfigurationRecordStore.h"
 #include "ZVBRLineItem.h"
+#include "ZVBRLocalHelper.h"
 #include "ZVBRPaymentAllocation.h"
 #include "ZVBRTax.h"
 
@@ -13,6 +14,23 @@ namespace {
 const QString KeptTaxesKey = QStringLiteral("keptTaxes");
 const QString RatesKey = QStringLiteral("rates");
 const QString DefaultTaxIDKey = QStringLiteral("defaultTaxID");
+// {"unitPrice": places, "currencyRate": places}: the rounding settings when it went out.
+const QString KeptRoundingKey = QStringLiteral("keptRounding");
+const QString UnitPricePlacesKey = QStringLiteral("unitPrice");
+const QString CurrencyRatePlacesKey = QStringLiteral("currencyRate");
+
+// As many places as the Document Settings panel allows.
+constexpr int MostPlaces = 10;
+
+// The places kept under the key, if a whole number the settings allow.
+std::optional<int> keptPlaces(const QVariantMap &kept, const QString &key)
+{
+    bool ok = false;
+    const int places = kept.value(key).toInt(&ok);
+    return ok && places >= 0 && places <= MostPlaces
+               ? std::optional<int>(places)
+               : std::nullopt;
+}
 
 } // namespace
 
@@ -49,8 +67,31 @@ QVariant ZVBRDocument::defaultTaxID() const
     return fallback && fallback->taxID() ? QVariant::fromValue(*fallback->taxID()) : QVariant();
 }
 
+int ZVBRDocument::unitPricePlaces() const
+{
+    const auto kept = keepsTaxRates()
+        ? keptPlaces(m_objectData.value(KeptRoundingKey).toMap(), UnitPricePlacesKey)
+        : std::nullopt;
+    return kept.value_or(ZVBRLocalHelper::unitPriceRounding());
+}
+
+int ZVBRDocument::currencyRatePlaces() const
+{
+    const auto kept = keepsTaxRates()
+        ? keptPlaces(m_objectData.value(KeptRoundingKey).toMap(), CurrencyRatePlacesKey)
+        : std::nullopt;
+    return kept.value_or(ZVBRLocalHelper::currencyRateRounding());
+}
+
 void ZVBRDocument::keepTaxRates()
 {
+    // The rounding of then, the first time: a document that went out before it kept its
+    // rounding takes the settings at its next keeping.
+    if (m_objectData.value(KeptRoundingKey).metaType().id() != QMetaType::QVariantMap) {
+        setValueInData(QVariantMap {{UnitPricePlacesKey, ZVBRLocalHelper::unitPriceRounding()},
+                                    {CurrencyRatePlacesKey, ZVBRLocalHelper::currencyRateRounding()}},
+                       KeptRoundingKey);
+    }
     const bool first = !keepsTaxRates();
     const QVariantMap before = m_objectData.value(KeptTaxesKey).toMap();
     QVariantMap kept = before;
@@ -79,8 +120,10 @@ void ZVBRDocument::keepTaxRates()
 
 void ZVBRDocument::releaseTaxRatesOfDraft()
 {
-    if (keepsTaxRates() && !isLocked() && paymentAllocations().isEmpty())
+    if (keepsTaxRates() && !isLocked() && paymentAllocations().isEmpty()) {
         setValueInData(QVariant(), KeptTaxesKey);
+        setValueInData(QVariant(), KeptRoundingKey);
+    }
 }
 
 QList<std::shared_ptr<ZVBRDocument>> ZVBRDocument::documentsKeepingRateOfTax(const ZVBRTax &tax)

@@ -216,7 +216,7 @@ ZVBRDocument::reportGeneratorForReportWrapper(const std::shared_ptr<MCReportWrap
     templateArguments.insert(QStringLiteral("totalsCurrencyFormatter"),
                              ZVBRReportValueFormatter::wrap(ZVBRLocalHelper::defaultNumberFormatterForCurrencyCode(code)));
     templateArguments.insert(QStringLiteral("unitPriceCurrencyFormatter"),
-                             ZVBRReportValueFormatter::wrap(ZVBRLocalHelper::unitPriceNumberFormatterForCurrencyCode(code)));
+                             ZVBRReportValueFormatter::wrap(ZVBRLocalHelper::numberFormatterForCurrencyCode(code, unitPricePlaces())));
     const QString headerKey = QString::fromLatin1(HeaderTextOption);
     const QString bankKey = QString::fromLatin1(BankAccountOption);
     const QString termsKey = QString::fromLatin1(TermsAndConditionsOption);

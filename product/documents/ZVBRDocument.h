@@ -390,6 +390,11 @@ public:
     // stay as they are) and, the first time, the default tax. Writes the row when something
     // new is kept; the caller's save stores it, with the change that sends the document out.
     void keepTaxRates();
+    // The places its unit prices and currency rates are rounded to: those it went out with,
+    // kept by keepTaxRates, so that a rounding setting changed later moves none of its figures;
+    // a draft (or a document that went out before it kept them) reads today's settings.
+    int unitPricePlaces() const;
+    int currencyRatePlaces() const;
     // The documents that keep a rate of the tax, or of a consolidated tax made of it.
     static QList<std::shared_ptr<ZVBRDocument>> documentsKeepingRateOfTax(const ZVBRTax &tax);
     // The documents in the currency that have gone out: they keep the rate they were priced at.

@@ -42,14 +42,6 @@ Decimal RD(const Decimal &value)
 {
     return ZVBRLocalHelper::defaultRoundingHandler().round(value);
 }
-Decimal RU(const Decimal &value)
-{
-    return ZVBRLocalHelper::unitPriceRoundingHandler().round(value);
-}
-Decimal RR(const Decimal &value)
-{
-    return ZVBRLocalHelper::currencyRateRoundingHandler().round(value);
-}
 
 void logNoRate(const QString &code)
 {
@@ -158,7 +150,7 @@ ZVBRLineItem::makeLineItemForDocument(const std::shared_ptr<ZVBRDocument> &docum
                 if (auto percentage = product->salesMarkupPercentageForQuantity(units))
                     line->setMarkup(*percentage * Decimal::fromParts(1, -2));
             } else {
-                line->setSalePrice(RU(product->salePrice() / line->cachedCostOfGoodsCurrencyRate()
+                line->setSalePrice(line->roundedUnitPrice(product->salePrice() / line->cachedCostOfGoodsCurrencyRate()
                                       * line->cachedSalesCurrencyRate()));
             }
         }
@@ -337,7 +329,7 @@ Decimal ZVBRLineItem::cachedRate(const QString &key, const std::function<std::op
 {
     // A stored rate of zero or below is as good as none: it could not be divided by.
     if (auto stored = positive(m_objectData.value(key)))
-        return RR(*stored);
+        return roundedRate(*stored);
     // Only a rate the currency has is kept with the line. A line stored before lines kept
     // their rates, in a currency without one now, converts at the rate it was priced at: its
     // own figure over the host's primary-currency one, known again at every reading. Only a
@@ -353,16 +345,16 @@ Decimal ZVBRLineItem::cachedRate(const QString &key, const std::function<std::op
     }
     // Kept in this copy, stored with its next write: reading writes nothing.
     setValueInData(toVariant(*fetched), key, false);
-    const Decimal rounded = RR(*fetched);
+    const Decimal rounded = roundedRate(*fetched);
     return rounded.sign() > 0 ? rounded : Decimal(1);
 }
 
 std::optional<Decimal> ZVBRLineItem::ratePricedAt(const QString &key)
 {
-    const auto ratio = [](const std::optional<Decimal> &own, const Decimal &primary) -> std::optional<Decimal> {
+    const auto ratio = [this](const std::optional<Decimal> &own, const Decimal &primary) -> std::optional<Decimal> {
         if (!own || own->sign() <= 0 || primary.sign() <= 0)
             return std::nullopt;
-        const Decimal rate = RR(*own / primary);
+        const Decimal rate = roundedRate(*own / primary);
         return rate.sign() > 0 ? std::optional<Decimal>(rate) : std::nullopt;
     };
     if (key == CostRateKey)
@@ -447,11 +439,11 @@ std::shared_ptr<ZVBRCurrency> ZVBRLineItem::freightCurrency()
 Decimal ZVBRLineItem::costOfGoods()
 {
     if (auto stored = decimalFromVariant(m_objectData.value(CostKey)))
-        return RU(*stored);
+        return roundedUnitPrice(*stored);
     // Worked out from the host's cost at the rate the line keeps, and never written by reading
     // it: a read that stored it would leave a write for the next save to put over what
     // another user priced meanwhile.
-    return RU(m_lineItem->costOfGoods() * cachedCostOfGoodsCurrencyRate());
+    return roundedUnitPrice(m_lineItem->costOfGoods() * cachedCostOfGoodsCurrencyRate());
 }
 
 void ZVBRLineItem::setCostOfGoods(const Decimal &cost)
@@ -506,9 +498,9 @@ Decimal ZVBRLineItem::salePrice()
     if (isSupplierOrderLine())
         return m_lineItem->costOfGoods() * cachedSalesCurrencyRate();
     if (auto stored = decimalFromVariant(m_objectData.value(SalePriceKey)))
-        return RU(*stored);
+        return roundedUnitPrice(*stored);
     // Read at the rate the line keeps; never moved to another currency by reading it.
-    return RU(m_lineItem->salePrice() * cachedSalesCurrencyRate());
+    return roundedUnitPrice(m_lineItem->salePrice() * cachedSalesCurrencyRate());
 }
 
 void ZVBRLineItem::setSalePrice(const std::optional<Decimal> &price)
@@ -597,19 +589,65 @@ QString ZVBRLineItem::taxName() const
     return found ? found->name() : QString();
 }
 
+// ---- Rounding
+
+int ZVBRLineItem::unitPricePlaces() const
+{
+    if (const auto places = documentPlaces())
+        return places->first;
+    return ZVBRLocalHelper::unitPriceRounding();
+}
+
+int ZVBRLineItem::currencyRatePlaces() const
+{
+    if (const auto places = documentPlaces())
+        return places->second;
+    return ZVBRLocalHelper::currencyRateRounding();
+}
+
+std::optional<std::pair<int, int>> ZVBRLineItem::documentPlaces() const
+{
+    // The document that read this line answers as it reads now; a line read on its own
+    // asks its document once (a fresh copy read for every figure would cost a row each).
+    auto owner = m_owner.lock();
+    if (owner && owner->estimate() == m_lineItem->estimate()) {
+        if (!owner->keepsTaxRates())
+            return std::nullopt;
+        return std::pair {owner->unitPricePlaces(), owner->currencyRatePlaces()};
+    }
+    if (!m_placesOfDocument) {
+        const auto read = document();
+        m_placesOfDocument = read && read->keepsTaxRates()
+                                 ? std::optional<std::pair<int, int>>(std::pair {
+                                       read->unitPricePlaces(), read->currencyRatePlaces()})
+                                 : std::nullopt;
+    }
+    return *m_placesOfDocument;
+}
+
+Decimal ZVBRLineItem::roundedUnitPrice(const Decimal &value) const
+{
+    return ZVBRLocalHelper::decimalNumberHandlerWithScale(unitPricePlaces()).round(value);
+}
+
+Decimal ZVBRLineItem::roundedRate(const Decimal &value) const
+{
+    return ZVBRLocalHelper::decimalNumberHandlerWithScale(currencyRatePlaces()).round(value);
+}
+
 // ---- Derived values
 
 Decimal ZVBRLineItem::directComparisionCurrencyRate()
 {
-    return RR(Decimal(1) / cachedCostOfGoodsCurrencyRate() * cachedSalesCurrencyRate());
+    return roundedRate(Decimal(1) / cachedCostOfGoodsCurrencyRate() * cachedSalesCurrencyRate());
 }
 Decimal ZVBRLineItem::reverseComparisionCurrencyRate()
 {
-    return RR(cachedCostOfGoodsCurrencyRate() / cachedSalesCurrencyRate());
+    return roundedRate(cachedCostOfGoodsCurrencyRate() / cachedSalesCurrencyRate());
 }
 Decimal ZVBRLineItem::costOfGoodsInSalesCurrency()
 {
-    return RU(costOfGoods() * directComparisionCurrencyRate());
+    return roundedUnitPrice(costOfGoods() * directComparisionCurrencyRate());
 }
 Decimal ZVBRLineItem::costOfGoodsTotal()
 {
@@ -701,17 +739,17 @@ std::optional<Decimal> ZVBRLineItem::effectiveMargin()
 Decimal ZVBRLineItem::salePriceIncludingDiscount()
 {
     const Decimal quantity = units();
-    return quantity.isZero() ? Decimal(0) : RU((subtotal() - discountInDollars()) / quantity);
+    return quantity.isZero() ? Decimal(0) : roundedUnitPrice((subtotal() - discountInDollars()) / quantity);
 }
 Decimal ZVBRLineItem::salePriceIncludingFreight()
 {
     const Decimal quantity = units();
-    return quantity.isZero() ? Decimal(0) : RU((subtotal() + freightInSalesCurrency()) / quantity);
+    return quantity.isZero() ? Decimal(0) : roundedUnitPrice((subtotal() + freightInSalesCurrency()) / quantity);
 }
 Decimal ZVBRLineItem::salePriceIncludingDiscountAndFreight()
 {
     const Decimal quantity = units();
-    return quantity.isZero() ? Decimal(0) : RU(total() / quantity);
+    return quantity.isZero() ? Decimal(0) : roundedUnitPrice(total() / quantity);
 }
 
 QString ZVBRLineItem::currencyCalculationString()
@@ -722,6 +760,7 @@ QString ZVBRLineItem::currencyCalculationString()
         return QString();
     // A figure among the others: the locale's form, rounded as rates are, without trailing zeros.
     ZVBRNumberFormatter figure = ZVBRLocalHelper::currencyRateNumberFormatter();
+    figure.setMaximumFractionDigits(currencyRatePlaces());
     figure.setMinimumFractionDigits(0);
     return QStringLiteral("Calculated at: 1 %1 = %2 %3")
         .arg(sales, figure.stringFromNumber(reverseComparisionCurrencyRate()), cost);
@@ -796,9 +835,9 @@ QString ZVBRLineItem::unitsString()
 
 namespace {
 
-QString unitPriceText(const Decimal &value, const QString &code)
+QString unitPriceText(const Decimal &value, const QString &code, int places)
 {
-    return ZVBRLocalHelper::unitPriceNumberFormatterForCurrencyCode(code).stringFromNumber(value);
+    return ZVBRLocalHelper::numberFormatterForCurrencyCode(code, places).stringFromNumber(value);
 }
 QString amountText(const Decimal &value, const QString &code)
 {
@@ -807,12 +846,13 @@ QString amountText(const Decimal &value, const QString &code)
 
 } // namespace
 
-QString ZVBRLineItem::costOfGoodsString() { return unitPriceText(costOfGoods(), costOfGoodsCurrencyCode()); }
+QString ZVBRLineItem::costOfGoodsString() { return unitPriceText(costOfGoods(), costOfGoodsCurrencyCode(), unitPricePlaces()); }
 QString ZVBRLineItem::costOfGoodsTotalString() { return amountText(costOfGoodsTotal(), costOfGoodsCurrencyCode()); }
-QString ZVBRLineItem::salePriceString() { return unitPriceText(salePrice(), salesCurrencyCode()); }
+QString ZVBRLineItem::salePriceString() { return unitPriceText(salePrice(), salesCurrencyCode(), unitPricePlaces()); }
 QString ZVBRLineItem::salePriceIncludingDiscountAndFreightString()
 {
-    return unitPriceText(salePriceIncludingDiscountAndFreight(), salesCurrencyCode());
+    return unitPriceText(salePriceIncludingDiscountAndFreight(), salesCurrencyCode(),
+                         unitPricePlaces());
 }
 QString ZVBRLineItem::subtotalString() { return amountText(subtotal(), salesCurrencyCode()); }
 QString ZVBRLineItem::discountInDollarsString() { return amountText(discountInDollars(), salesCurrencyCode()); }

@@ -329,8 +329,18 @@ public:
     QVariant valueForKey(const QString &key) const override;
     bool setValueForKey(const QVariant &value, const QString &key) override;
 
+    // The places the line's unit prices and rates are rounded to: those its document went
+    // out with, else today's settings.
+    int unitPricePlaces() const;
+    int currencyRatePlaces() const;
+
 private:
     ZVBRLineItem() = default;
+
+    Decimal roundedUnitPrice(const Decimal &value) const;
+    Decimal roundedRate(const Decimal &value) const;
+    // The places its document keeps (unit prices, rates); none while it keeps none.
+    std::optional<std::pair<int, int>> documentPlaces() const;
 
     void setValueInData(const QVariant &value, const QString &key, bool store = true);
     Decimal decimalForKey(const QString &key) const;
@@ -374,6 +384,8 @@ private:
     // The document that read this line among its lines, asked for its type instead of a
     // copy of it read again for every line; none for a line read on its own.
     std::weak_ptr<ZVBRDocument> m_owner;
+    // For a line read on its own: what documentPlaces() found, once asked.
+    mutable std::optional<std::optional<std::pair<int, int>>> m_placesOfDocument;
     QVariantMap m_objectData;
     // The dictionary as last read or written: what m_objectData changed since is this
     // wrapper's own change.

@@ -69,7 +69,7 @@ void ZVBRLineItemEditorCostOfGoodsSubViewController::viewWillAppear()
         return;
     const QString code = line->costOfGoodsCurrencyCode();
     showText(m_costOfGoodsTextField,
-             ZVBRLocalHelper::unitPriceNumberFormatterForCurrencyCode(code).stringFromNumber(
+             ZVBRLocalHelper::numberFormatterForCurrencyCode(code, line->unitPricePlaces()).stringFromNumber(
                  line->costOfGoods()));
     zvbrSelectItemTitledOrAddInactive(m_currencyPopUp, code);
     showConvertedPrice();
@@ -83,7 +83,7 @@ void ZVBRLineItemEditorCostOfGoodsSubViewController::showConvertedPrice()
     m_convertedPricePerUnitStringTextField->setVisible(converted);
     if (converted)
         m_convertedPriceStringTextField->setText(
-            ZVBRLocalHelper::unitPriceNumberFormatterForCurrencyCode(line->salesCurrencyCode())
+            ZVBRLocalHelper::numberFormatterForCurrencyCode(line->salesCurrencyCode(), line->unitPricePlaces())
                 .stringFromNumber(line->costOfGoodsInSalesCurrency()));
 }
 
@@ -100,7 +100,7 @@ void ZVBRLineItemEditorCostOfGoodsSubViewController::controlTextDidEndEditing()
         return;
     const auto cost = numberFromField(
         m_costOfGoodsTextField,
-        ZVBRLocalHelper::unitPriceNumberFormatterForCurrencyCode(line->costOfGoodsCurrencyCode()));
+        ZVBRLocalHelper::numberFormatterForCurrencyCode(line->costOfGoodsCurrencyCode(), line->unitPricePlaces()));
     if (!cost) {
         viewWillAppear();
         return;
@@ -117,7 +117,7 @@ void ZVBRLineItemEditorCostOfGoodsSubViewController::currencyPopUpAction()
         return;
     const auto cost = numberFromField(
         m_costOfGoodsTextField,
-        ZVBRLocalHelper::unitPriceNumberFormatterForCurrencyCode(line->costOfGoodsCurrencyCode()));
+        ZVBRLocalHelper::numberFormatterForCurrencyCode(line->costOfGoodsCurrencyCode(), line->unitPricePlaces()));
     const QString code = zvbrSelectedItemTitle(m_currencyPopUp);
     if (!line->setCostOfGoodsCurrencyCode(code)) {
         zvbrRunAlert(zvbrAlertWithTitle(QStringLiteral("Vendamo"),

@@ -49,7 +49,7 @@ void ZVBRLineItemEditorSalesPriceSubViewController::viewWillAppear()
     if (!line || !m_salesPriceTextField)
         return;
     showText(m_salesPriceTextField,
-             ZVBRLocalHelper::unitPriceNumberFormatterForCurrencyCode(line->salesCurrencyCode())
+             ZVBRLocalHelper::numberFormatterForCurrencyCode(line->salesCurrencyCode(), line->unitPricePlaces())
                  .stringFromNumber(line->salePrice()));
 }
 
@@ -66,7 +66,7 @@ void ZVBRLineItemEditorSalesPriceSubViewController::controlTextDidEndEditing()
         return;
     const auto price = numberFromField(
         m_salesPriceTextField,
-        ZVBRLocalHelper::unitPriceNumberFormatterForCurrencyCode(line->salesCurrencyCode()));
+        ZVBRLocalHelper::numberFormatterForCurrencyCode(line->salesCurrencyCode(), line->unitPricePlaces()));
     if (!price) {
         viewWillAppear();
         return;

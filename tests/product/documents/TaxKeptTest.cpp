@@ -1,6 +1,7 @@
 // A document that has gone out (its PDF stored, sent or paid) keeps the figures it went out
-// with, whatever is later done to a tax it uses: its total, tax and balance on screen, in the
-// Sales Summary and in the PDF the customer holds stay the same. Drafts follow the taxes.
+// with, whatever is later done to a tax it uses or to the rounding settings: its total, tax and
+// balance on screen, in the Sales Summary and in the PDF the customer holds stay the same.
+// Drafts follow the taxes and the settings.
 #include "DocumentModelFixture.h"
 
 #include "FakeClock.h"
@@ -13,6 +14,8 @@
 #include "PdfText.h"
 #include "ScriptedInteraction.h"
 #include "TestSupport.h"
+#include "ZVBRDocumentSettingsPreferenceViewController.h"
+#include "ZVBRLocalHelper.h"
 #include "ZVBRReportDataProviders.h"
 #include "ZVBRTax.h"
 #include "ZVBRTaxEditDialogController.h"
@@ -509,3 +512,124 @@ TEST_F(TaxKeptTest, RenamingAUsedTaxSaysNothing)
     EXPECT_TRUE(script.alerts().isEmpty());
     EXPECT_EQ(ZVBRTax::taxWithTaxID(*gst->taxID())->name(), "Goods and services tax");
 }
+
+namespace {
+
+// A rounding setting changed in Document Settings after the invoice went out.
+struct RoundingCase
+{
+    const char *name;
+    const char *setting; // "unitPriceRounding" or "currencyRateRounding"
+    const char *currency;
+    const char *units;
+    const char *price;
+    bool paid;
+    const char *total; // as it went out, and as it reads after the change
+    const char *totalInPrimary;
+    const char *salePriceShown;
+    const char *draftTotal; // a draft of the same line, after the change
+};
+
+void PrintTo(const RoundingCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class RoundingKeptTable : public TaxKeptTest, public ::testing::WithParamInterface<RoundingCase>
+{
+protected:
+    // The setting typed into its field of the Document Settings panel, which is then left.
+    static void typeSetting(const char *key, const char *places)
+    {
+        auto panel = std::make_shared<ZVBRDocumentSettingsPreferenceViewController>();
+        panel->view()->resize(520, 360);
+        panel->view()->show();
+        QLineEdit *field = QString::fromLatin1(key) == QLatin1String("unitPriceRounding")
+                               ? panel->unitPriceRoundingTextField()
+                               : panel->currencyRateRoundingTextField();
+        field->selectAll();
+        TestSupport::typeText(field, QString::fromLatin1(places));
+        panel->view()->hide();
+    }
+
+    std::shared_ptr<ZVBRDocument> invoiceOf(const RoundingCase &c, const char *number)
+    {
+        auto invoice = documentOfType(ZVBRDocument::Invoice, true);
+        invoice->setEstimateNumber(QString::fromLatin1(number));
+        invoice->setPrimaryContact(db->organization);
+        invoice->setBillingContact(db->organization);
+        invoice->setDueDate(at(2026, 6, 5));
+        EXPECT_TRUE(invoice->setCurrencyCode(QString::fromLatin1(c.currency)));
+        auto line = customLine(invoice, c.price, c.units);
+        if (auto exempt = ZVBRTax::exemptTax(); exempt && exempt->taxID())
+            line->setTaxID(QVariant::fromValue(*exempt->taxID()));
+        EXPECT_TRUE(save());
+        return ZVBRDocument::initWithEstimate(invoice->estimate());
+    }
+};
+
+} // namespace
+
+// Went out at 4 places, read after the setting is 2: the invoice, its line on its own, its
+// balance and the Sales Summary read what it went out with; a draft follows the setting.
+TEST_P(RoundingKeptTable, ADocumentThatWentOutKeepsItsRoundingWhenTheSettingChanges)
+{
+    const RoundingCase c = GetParam();
+    ASSERT_TRUE(ZVBRLocalHelper::setPreferenceValue(QStringLiteral("unitPriceRounding"), 4));
+    ASSERT_TRUE(ZVBRLocalHelper::setPreferenceValue(QStringLiteral("currencyRateRounding"), 4));
+    if (QLatin1String(c.currency) != QLatin1String("AUD")) {
+        auto currency = ZVBRCurrency::currencyWithCode(QString::fromLatin1(c.currency));
+        ASSERT_TRUE(currency);
+        currency->setActive(true);
+        ASSERT_TRUE(currency->setRate(D("0.756789")));
+        ASSERT_TRUE(currency->saveChanges());
+    }
+    auto invoice = invoiceOf(c, "INV-7");
+    ASSERT_EQ(invoice->total(), D(c.total)) << shown(invoice->total());
+    ASSERT_EQ(invoice->totalInPrimaryCurrency(), D(c.totalInPrimary))
+        << shown(invoice->totalInPrimaryCurrency());
+    ASSERT_TRUE(invoice->createPDFForReportWrapper(nullptr, allOptionsOn(), false));
+    if (c.paid)
+        pay(invoice, D(c.total));
+    const auto draft = invoiceOf(c, "INV-8");
+
+    typeSetting(c.setting, "2");
+    ASSERT_EQ(QString::fromLatin1(c.setting) == QLatin1String("unitPriceRounding")
+                  ? ZVBRLocalHelper::unitPriceRounding()
+                  : ZVBRLocalHelper::currencyRateRounding(),
+              2);
+
+    auto stored = readBackOverANewConnection(invoice);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->total(), D(c.total)) << shown(stored->total());
+    EXPECT_EQ(stored->totalInPrimaryCurrency(), D(c.totalInPrimary))
+        << shown(stored->totalInPrimaryCurrency());
+    const Decimal owed = c.paid ? Decimal(0) : D(c.total);
+    EXPECT_EQ(stored->outstandingBalance(), owed) << shown(stored->outstandingBalance());
+    EXPECT_EQ(stored->paymentStatusString(), c.paid ? QStringLiteral("Paid") : QStringLiteral("Overdue"));
+    const auto line = stored->lineItems().first();
+    EXPECT_EQ(line->salePriceString().toStdString(), c.salePriceShown);
+    const auto alone = ZVBRLineItem::initWithLineItem(line->lineItem());
+    EXPECT_EQ(alone->total(), D(c.total)) << "a line read on its own: " << shown(alone->total());
+    if (QLatin1String(c.currency) == QLatin1String("AUD")) {
+        EXPECT_EQ(salesSummaryRow(*stored).toStdString(),
+                  (money(c.total) + QLatin1Char('|') + money(c.paid ? "0.00" : c.total)).toStdString())
+            << "the Sales Summary's total and balance";
+    }
+
+    const auto draftNow = ZVBRDocument::initWithEstimateID(draft->estimateID());
+    ASSERT_TRUE(draftNow);
+    EXPECT_EQ(draftNow->totalInPrimaryCurrency(), D(c.draftTotal))
+        << "a draft follows the setting: " << shown(draftNow->totalInPrimaryCurrency());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RoundingKeptTable,
+    ::testing::Values(
+        RoundingCase {"UnitPricesPaid", "unitPriceRounding", "AUD", "100", "1.235", true,
+                      "123.50", "123.50", "$1.2350", "124.00"},
+        RoundingCase {"UnitPricesBelowTheHalf", "unitPriceRounding", "AUD", "100", "1.2345", true,
+                      "123.45", "123.45", "$1.2345", "123.00"},
+        RoundingCase {"CurrencyRates", "currencyRateRounding", "USD", "1", "1000", false,
+                      "1000.00", "1321.35", "US$\u00a01,000.0000", "1315.79"}),
+    [](const ::testing::TestParamInfo<RoundingCase> &info) { return std::string(info.param.name); });
