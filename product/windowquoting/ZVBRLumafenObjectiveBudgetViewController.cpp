@@ -9,6 +9,7 @@
 #include "PopUpButton+ZVBR.h"
 #include "ViewController+ZVBR.h"
 #include "ZVBRColumnTableModel.h"
+#include "ZVBRCurrency.h"
 #include "ZVBRHelper.h"
 #include "ZVBRLocalHelper.h"
 #include "ZVBRLumafenContractExclusion.h"
@@ -365,10 +366,13 @@ QVariant ZVBRLumafenObjectiveBudgetViewController::itemValue(ItemList list, int 
             : nullptr;
         return product ? product->name() : QString();
     }
-    if (identifier == UnitsKey || identifier == UnitCostKey)
+    if (identifier == UnitsKey)
         return toVariant(decimalOf(item.value(identifier)));
+    if (identifier == UnitCostKey)
+        return toVariant(ZVBRLumafenObjectiveStatistics::rowUnitCost(item));
     if (identifier == TotalKey)
-        return toVariant(decimalOf(item.value(UnitCostKey)) * decimalOf(item.value(UnitsKey)));
+        return toVariant(ZVBRLumafenObjectiveStatistics::rowUnitCost(item)
+                         * decimalOf(item.value(UnitsKey)));
     return {};
 }
 
@@ -395,6 +399,10 @@ void ZVBRLumafenObjectiveBudgetViewController::setItemValue(ItemList list, const
             return;
         }
         item.insert(identifier, toVariant(*number));
+        // A cost typed here is in the primary currency, as the column shows it.
+        if (identifier == UnitCostKey)
+            item.insert(QString::fromLatin1(ZVBRLumafenObjectiveStatistics::RowUnitCostCurrencyKey),
+                        ZVBRCurrency::primaryCurrencyCode());
     }
     rows[row] = item;
     setRowsOfList(list, rows);
@@ -509,10 +517,13 @@ void ZVBRLumafenObjectiveBudgetViewController::addProducts(
         const auto product = ZVBRProductService::initWithProductService(record);
         if (!product)
             continue;
-        rows.append(QVariantMap {{ProductKey, product->productServiceID()},
-                                 {NameKey, product->name()},
-                                 {UnitsKey, toVariant(product->units())},
-                                 {UnitCostKey, toVariant(product->costOfGoodsPerSellingUnit())}});
+        // The job's costs are in the primary currency: the product's cost comes converted,
+        // or the product is not added when its currency has no rate.
+        QString refusal;
+        if (const auto row = ZVBRLumafenObjectiveStatistics::itemRowForProduct(*product, &refusal))
+            rows.append(*row);
+        else
+            zvbrRunAlert(zvbrAlertWithMessage(refusal));
     }
     setRowsOfList(list, rows);
     saveAndRefresh(list);

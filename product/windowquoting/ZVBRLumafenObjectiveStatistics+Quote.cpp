@@ -123,9 +123,7 @@ void ZVBRLumafenObjectiveStatistics::createAndAddLineItemsForDocument(
             auto line = ZVBRLineItem::createLineItemForDocument(document, product);
             if (!line)
                 continue;
-            (void)line->setCostOfGoods(
-                decimalFromVariant(values.value(QStringLiteral("unitCost"))).value_or(Decimal()),
-                jobCurrency);
+            (void)line->setCostOfGoods(rowUnitCost(values), jobCurrency);
             line->setUnits(
                 decimalFromVariant(values.value(QStringLiteral("units"))).value_or(Decimal()));
         }
@@ -142,9 +140,15 @@ void ZVBRLumafenObjectiveStatistics::createAndAddLineItemsForDocument(
         const Decimal area = frameArea();
         const auto service = H::frameInstallationRateService();
         if (auto line = addLine(document, service, "Frame Installation")) {
+            // The service's own rate, in its currency, when that is what the budget counted.
             const std::optional<Decimal> rate
                 = service ? std::optional(service->costOfGoodsPerSellingUnit()) : std::nullopt;
-            if (rate && area.sign() > 0 && *rate * area == cost) {
+            const QString rateCode = service && !service->currencyCode().isEmpty()
+                ? service->currencyCode()
+                : jobCurrency;
+            const std::optional<Decimal> counted
+                = rate ? ZVBRCurrency::convertedAmount(*rate, rateCode, jobCurrency) : std::nullopt;
+            if (counted && area.sign() > 0 && *counted * area == cost) {
                 line->setCostOfGoods(*rate);
                 line->setUnits(area);
             } else {

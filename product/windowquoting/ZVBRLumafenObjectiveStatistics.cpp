@@ -6,6 +6,7 @@
 #include "GWProject.h"
 #include "MCUserDefaults+ZVKF.h"
 #include "ZVBRConfigurationRecordStore.h"
+#include "ZVBRCurrency.h"
 #include "ZVBRLumafenContractExclusion.h"
 #include "ZVBRLumafenHelper.h"
 #include "ZVBRLumafenInstallationSystem.h"
@@ -49,12 +50,27 @@ Decimal decimalOrZero(const QVariant &value)
     return decimalFromVariant(value).value_or(Decimal());
 }
 
-// The cost per selling unit of a configured service; none when it is not configured or gone.
+// A cost of the product in the primary currency; none when its currency has no rate.
+std::optional<Decimal> inPrimaryCurrency(const ZVBRProductService &product, const Decimal &cost)
+{
+    const QString code = product.currencyCode();
+    const QString primary = ZVBRCurrency::primaryCurrencyCode();
+    if (code.isEmpty() || code == primary)
+        return cost;
+    const auto converted = ZVBRCurrency::convertedAmount(cost, code, primary);
+    if (!converted)
+        HLOG(QStringLiteral("The cost of %1 in %2 has no rate to the primary currency")
+                 .arg(product.name(), code));
+    return converted;
+}
+
+// The cost per selling unit of a configured service, in the primary currency; none when it
+// is not configured, gone, or in a currency without a rate.
 std::optional<Decimal> rateOf(const std::shared_ptr<ZVBRProductService> &service)
 {
     if (!service)
         return std::nullopt;
-    return service->costOfGoodsPerSellingUnit();
+    return inPrimaryCurrency(*service, service->costOfGoodsPerSellingUnit());
 }
 
 Decimal rateTimes(const std::shared_ptr<ZVBRProductService> &service, const Decimal &quantity)
@@ -97,11 +113,11 @@ ZVBRLumafenObjectiveStatistics::initForModel(const std::shared_ptr<DLPObject> &m
         auto product = ZVBRProductService::initWithProductServiceID(id);
         if (!product)
             continue;
-        rows.append(QVariantMap {
-            {RowProductKey, product->productServiceID()},
-            {RowUnitsKey, toVariant(product->units())},
-            {RowUnitCostKey, toVariant(product->costOfGoodsPerSellingUnit())},
-        });
+        if (auto row = itemRowForProduct(*product)) {
+            // Seeded rows show the product's current name.
+            row->remove(QStringLiteral("name"));
+            rows.append(*row);
+        }
     }
     statistics->setAdditionalLineItemData(rows);
     // Made as the job is first shown: refused (a stored entry that cannot be read is left as
@@ -476,13 +492,43 @@ Decimal ZVBRLumafenObjectiveStatistics::calculatedFrameInstallationRate() const
 
 // ---- Totals
 
+std::optional<QVariantMap>
+ZVBRLumafenObjectiveStatistics::itemRowForProduct(ZVBRProductService &product,
+                                                  QString *refusal)
+{
+    const auto cost = inPrimaryCurrency(product, product.costOfGoodsPerSellingUnit());
+    if (!cost) {
+        if (refusal)
+            *refusal = ZVBRCurrency::refusalForAmountsInCurrencyCode(product.currencyCode());
+        return std::nullopt;
+    }
+    return QVariantMap {{RowProductKey, product.productServiceID()},
+                        {QStringLiteral("name"), product.name()},
+                        {RowUnitsKey, toVariant(product.units())},
+                        {RowUnitCostKey, toVariant(*cost)},
+                        {QString::fromLatin1(RowUnitCostCurrencyKey),
+                         ZVBRCurrency::primaryCurrencyCode()}};
+}
+
+Decimal ZVBRLumafenObjectiveStatistics::rowUnitCost(const QVariantMap &row)
+{
+    const Decimal cost = decimalOrZero(row.value(RowUnitCostKey));
+    const QString code = row.value(QString::fromLatin1(RowUnitCostCurrencyKey)).toString();
+    const QString primary = ZVBRCurrency::primaryCurrencyCode();
+    if (code.isEmpty() || code == primary)
+        return cost;
+    if (const auto converted = ZVBRCurrency::convertedAmount(cost, code, primary))
+        return *converted;
+    HLOG(QStringLiteral("A job's item cost in %1 has no rate to the primary currency").arg(code));
+    return Decimal();
+}
+
 Decimal ZVBRLumafenObjectiveStatistics::rowsCostTotal(const QVariantList &rows)
 {
     Decimal total;
     for (const QVariant &row : rows) {
         const QVariantMap values = row.toMap();
-        total += decimalOrZero(values.value(RowUnitCostKey))
-            * decimalOrZero(values.value(RowUnitsKey));
+        total += rowUnitCost(values) * decimalOrZero(values.value(RowUnitsKey));
     }
     return total;
 }

@@ -23,11 +23,22 @@ class ZVBRTax;
 // the seeding of a new job).
 //
 // An item row (additional, flyscreen and optional items) is a dictionary with
-// "productServiceID", "name", "units" and "unitCost"; a missing number counts as 0.
+// "productServiceID", "name", "units" and "unitCost"; a missing number counts as 0. The cost
+// is in the currency "unitCostCurrencyCode" names (the primary one when it is missing, as
+// rows were stored before they named it). A service's rate is its cost converted into the
+// primary currency: every figure here is in the primary currency.
 class ZVBRLumafenObjectiveStatistics
 {
 public:
     static constexpr const char *StatisticsKey = "lumafenStatistics";
+    static constexpr const char *RowUnitCostCurrencyKey = "unitCostCurrencyCode";
+
+    // A row of the product at its cost per selling unit, converted into the primary currency;
+    // nothing, with the reason in `refusal`, when its currency has no rate to convert it.
+    static std::optional<QVariantMap> itemRowForProduct(ZVBRProductService &product,
+                                                        QString *refusal = nullptr);
+    // The row's unit cost in the primary currency (0 when its currency cannot be converted).
+    static Decimal rowUnitCost(const QVariantMap &row);
 
     // Scopes of supply offered when a quote is made from the job.
     static constexpr const char *SupplyOnlyScope = "Supply only";

@@ -16,6 +16,9 @@
 #include "ZVBRBidrellStackView.h"
 #include "ZVBRContact.h"
 #include "ZVBRFeature.h"
+#include "ZVBRLineItem.h"
+#include "ZVBRDocument.h"
+#include "ZVBRCurrency.h"
 #include "ZVBRLumafenContractExclusion.h"
 #include "ZVBRLumafenHelper.h"
 #include "ZVBRLumafenInstallationSystem.h"
@@ -124,6 +127,22 @@ protected:
     static QString text(Budget &budget, const char *label)
     {
         return budget.labelNamed(QString::fromLatin1(label))->text();
+    }
+
+    // The product chosen by name in the list's chooser, which is then closed with `result`.
+    static void chooseInto(Budget &budget, Budget::ItemList list, const char *name, qint64 result)
+    {
+        budget.tableControlAction(list, Budget::AddSegment);
+        auto chooser = budget.productChooser();
+        ASSERT_TRUE(chooser);
+        int row = -1;
+        for (int i = 0; i < chooser->tableData().size(); ++i) {
+            if (chooser->tableData().at(i)->name() == QLatin1String(name))
+                row = i;
+        }
+        ASSERT_GE(row, 0) << name << " is offered";
+        chooser->selectRows({row});
+        chooser->closeWithResult(result);
     }
 };
 
@@ -584,17 +603,7 @@ TEST_F(LumafenJobScreensTest, BudgetItemsComeFromTheChooserAndMoveTheExclusions)
     EXPECT_TRUE(budget->exclusionApplies(1));
 
     const auto choose = [&](Budget::ItemList list, const char *name, qint64 result) {
-        budget->tableControlAction(list, Budget::AddSegment);
-        auto chooser = budget->productChooser();
-        ASSERT_TRUE(chooser);
-        int row = -1;
-        for (int i = 0; i < chooser->tableData().size(); ++i) {
-            if (chooser->tableData().at(i)->name() == QLatin1String(name))
-                row = i;
-        }
-        ASSERT_GE(row, 0) << name << " is offered";
-        chooser->selectRows({row});
-        chooser->closeWithResult(result);
+        chooseInto(*budget, list, name, result);
     };
 
     budget->tableControlAction(Budget::Flyscreens, Budget::AddSegment);
@@ -650,6 +659,92 @@ TEST_F(LumafenJobScreensTest, BudgetItemsComeFromTheChooserAndMoveTheExclusions)
 } // namespace
 
 namespace {
+
+// USD at 0.5: a labour service and a product each bought at 100 USD cost 200 AUD apiece. The
+// Budget, with the film chosen into it, and the quote made from the job count the same 400,
+// which is what the film and an hour of labour cost on an ordinary quote; a product whose
+// currency has no rate is not added, and the user is told why.
+TEST_F(LumafenJobScreensTest, AJobIsCostedInThePrimaryCurrencyWhateverItsProductsAreBoughtIn)
+{
+    auto usd = ZVBRCurrency::currencyWithCode(QStringLiteral("USD"));
+    usd->setActive(true);
+    ASSERT_TRUE(usd->setRate(D("0.5")));
+    ASSERT_TRUE(usd->saveChanges());
+    const auto inUSD = [&](std::shared_ptr<ZVBRProductService> product) {
+        product->setCurrencyCode(QStringLiteral("USD"));
+        EXPECT_TRUE(product->saveToConnectorMap());
+        EXPECT_TRUE(save());
+        return product;
+    };
+    const auto labour = inUSD(priced("Factory labour", "100", 3));
+    const auto film = inUSD(priced("Window film", "100"));
+    auto eur = ZVBRCurrency::currencyWithCode(QStringLiteral("EUR"));
+    eur->setActive(true);
+    ASSERT_TRUE(eur->setRate(std::nullopt));
+    ASSERT_TRUE(eur->saveChanges());
+    const auto tint = priced("Tint in euros", "100");
+    tint->setCurrencyCode(QStringLiteral("EUR"));
+    ASSERT_TRUE(tint->saveToConnectorMap());
+    ASSERT_TRUE(save());
+    ASSERT_TRUE(H::setLumafenPreferenceData(
+        {{H::FactoryLabourRateServiceKey, labour->productServiceID()},
+         {H::QuoteMarkupPercentageKey, 0}}));
+    {
+        auto stored = job();
+        stored->setFactoryLabourHours(D("1"));
+        stored->setMarginPercentage(D("0"));
+        EXPECT_TRUE(stored->saveChanges());
+    }
+
+    auto budget = show<Budget>(1180, 640);
+    const auto choose = [&](const char *name) {
+        chooseInto(*budget, Budget::AdditionalItems, name, 1);
+    };
+    choose("Window film");
+    EXPECT_EQ(text(*budget, "factoryLabourCostLabel"), QStringLiteral("$200.00"));
+    EXPECT_EQ(column(budget->itemsTableView(Budget::AdditionalItems), 2),
+              QStringList({"$200.00"}));
+    EXPECT_EQ(text(*budget, "additionalItemsSubtotalLabel"), QStringLiteral("$200.00"));
+    EXPECT_EQ(text(*budget, "supplyWithoutFlyscreensCostTotalLabel"), QStringLiteral("$400.00"));
+
+    {
+        ScriptedInteraction script;
+        script.acknowledge();
+        choose("Tint in euros");
+        ASSERT_EQ(script.alerts().size(), 1);
+        EXPECT_TRUE(script.alerts().first().alert.informativeText.contains(QStringLiteral("EUR")))
+            << script.alerts().first().alert.informativeText.toStdString();
+        EXPECT_EQ(column(budget->itemsTableView(Budget::AdditionalItems)),
+                  QStringList({"Window film"}))
+            << "not added at a cost read as another currency's";
+    }
+
+    auto quote = ZVBRDocument::createDocumentWithType(ZVBRDocument::Quote, db->opportunity, nullptr);
+    ASSERT_TRUE(quote);
+    job()->createAndAddLineItemsForDocument(
+        quote, QString::fromLatin1(ZVBRLumafenObjectiveStatistics::SupplyOnlyScope));
+    auto stored = ZVBRDocument::initWithEstimateID(quote->estimateID());
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->costOfGoodsTotalInPrimaryCurrency(), D("400"))
+        << stored->costOfGoodsTotalInPrimaryCurrency().toString().toStdString();
+    for (const auto &line : stored->lineItems()) {
+        if (line->name() == QLatin1String("Window film")
+            || line->name() == QLatin1String("Factory labour")) {
+            EXPECT_EQ(line->costOfGoodsTotalInPrimaryCurrency(), D("200"))
+                << line->name().toStdString();
+        }
+    }
+
+    // The same film and an hour of the same labour on an ordinary quote.
+    auto ordinary = ZVBRDocument::createDocumentWithType(ZVBRDocument::Quote, db->opportunity, nullptr);
+    ASSERT_TRUE(ordinary);
+    for (const auto &product : {film, labour}) {
+        auto line = ZVBRLineItem::createLineItemForDocument(ordinary, product);
+        ASSERT_TRUE(line);
+        line->setUnits(D("1"));
+    }
+    EXPECT_EQ(ordinary->costOfGoodsTotalInPrimaryCurrency(), D("400"));
+}
 
 TEST_F(LumafenJobScreensTest, TheObjectTabShowsTheJobScreensForUsersWithTheFeature)
 {
