@@ -27,21 +27,8 @@ ZVBRDocumentEditsSave saveDocumentEdits(ZVBRDocument &document, bool keepRefused
         // A locked copy offered only what a locked document allows; a new one no other user has.
         if (document.isLocked() || !estimate->hasPrimaryKey())
             return context->saveChanges(failure);
-        // Whoever locks the document next waits for this save, and this save for theirs.
-        if (!context->lockObject(estimate, failure))
+        if (!zvbrLockDocumentAsUnsent(document, failure, &lockedMeanwhile))
             return false;
-        // This copy holds the edits, so what is stored now is read on a connection of its own
-        // (none for a private in-memory database, which no other user shares).
-        if (auto reader = context->createChildContext()) {
-            const auto stored = std::dynamic_pointer_cast<GWEstimate>(
-                reader->objectForEntityNamed(QStringLiteral("Estimate"), estimate->primaryKeyValue()));
-            if (stored && stored->estimatePDF()) {
-                lockedMeanwhile = true;
-                *failure = QStringLiteral("Another user has created the PDF of this document while you were "
-                                          "editing it, which locks it. Your changes were not saved.");
-                return false;
-            }
-        }
         return context->saveChanges(failure);
     }, &error);
     if (saved)
@@ -61,6 +48,35 @@ ZVBRDocumentEditsSave saveDocumentEdits(ZVBRDocument &document, bool keepRefused
 }
 
 } // namespace
+
+bool zvbrLockDocumentAsUnsent(ZVBRDocument &document, QString *failure, bool *lockedMeanwhile)
+{
+    if (lockedMeanwhile)
+        *lockedMeanwhile = false;
+    const auto estimate = document.nativeEstimate();
+    DLPObjectContext *context = estimate ? estimate->objectContext() : nullptr;
+    if (!context || !estimate->hasPrimaryKey())
+        return true;
+    // Whoever locks the document next waits for this action, and this action for theirs.
+    if (!context->lockObject(estimate, failure))
+        return false;
+    // This copy may hold edits, so what is stored now is read on a connection of its own
+    // (none for a private in-memory database, which no other user shares).
+    bool locked = false;
+    if (auto reader = context->createChildContext()) {
+        const auto stored = std::dynamic_pointer_cast<GWEstimate>(
+            reader->objectForEntityNamed(QStringLiteral("Estimate"), estimate->primaryKeyValue()));
+        locked = stored && stored->estimatePDF();
+    }
+    if (!locked)
+        return true;
+    if (lockedMeanwhile)
+        *lockedMeanwhile = true;
+    if (failure)
+        *failure = QStringLiteral("Another user has created the PDF of this document while you were "
+                                  "editing it, which locks it. Your changes were not saved.");
+    return false;
+}
 
 bool zvbrSaveDocumentEdits(ZVBRDocument &document)
 {

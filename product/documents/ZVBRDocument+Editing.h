@@ -10,6 +10,13 @@ class ZVBRDocument;
 // what the PDF no longer shows are not stored over it. A save that fails is told too.
 bool zvbrSaveDocumentEdits(ZVBRDocument &document);
 
+// Inside an action of the object context: locks the document's row, so that whoever makes its
+// PDF next waits for this action, and refuses (false, with the reason in `failure`) when
+// another user has made its PDF since this copy was read unlocked. `lockedMeanwhile` says
+// which refusal it was.
+[[nodiscard]] bool zvbrLockDocumentAsUnsent(ZVBRDocument &document, QString *failure,
+                                            bool *lockedMeanwhile = nullptr);
+
 enum class ZVBRDocumentEditsSave { Saved, Kept, Dropped };
 // The same for a window that stays open when the database refuses the save: the user is told
 // and the edits are kept (Kept), for the window to show and save again. Edits that another

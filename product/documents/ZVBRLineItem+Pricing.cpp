@@ -390,7 +390,10 @@ Decimal ZVBRLineItem::cachedFreightCurrencyRate()
 void ZVBRLineItem::setCachedCostOfGoodsCurrencyRate(const Decimal &rate)
 {
     setValueInData(toVariant(rate), CostRateKey);
-    setCostOfGoods(costOfGoods());
+    // A line without a cost has no markup to carry over: its price is its own, and costing
+    // it again at the new rate would put its price at the cost, 0.
+    if (!costOfGoods().isZero())
+        setCostOfGoods(costOfGoods());
     saveToConnectorMap();
 }
 

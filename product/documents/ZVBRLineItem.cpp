@@ -130,6 +130,22 @@ std::shared_ptr<ZVBRLineItem> ZVBRLineItem::initWithLineItem(const std::shared_p
     return wrapper;
 }
 
+bool ZVBRLineItem::readAgainLocked(QString *failure)
+{
+    DLPObjectContext *context = m_lineItem->objectContext();
+    if (!context || !m_lineItem->hasPrimaryKey())
+        return true;
+    if (!context->lockObject(m_lineItem, failure))
+        return false;
+    if (m_connectorMap && m_connectorMap->hasPrimaryKey()) {
+        if (!context->lockObject(m_connectorMap, failure))
+            return false;
+        m_objectData = zvbrJSONDictionaryForForeignDatabase(*m_connectorMap);
+        m_baseData = m_objectData;
+    }
+    return true;
+}
+
 std::shared_ptr<ZVBRLineItem> ZVBRLineItem::initWithLineItemID(const QVariant &lineItemID)
 {
     DLPObjectContext *context = ZVBRHelper::objectContext();

@@ -329,6 +329,11 @@ public:
     QVariant valueForKey(const QString &key) const override;
     bool setValueForKey(const QVariant &value, const QString &key) override;
 
+    // Inside an action of the object context: locks the line's row and its data row and reads
+    // both again as stored (what another user priced since this wrapper read it), dropping
+    // what this wrapper holds unwritten. false with the reason when the line is gone.
+    [[nodiscard]] bool readAgainLocked(QString *failure);
+
     // The places the line's unit prices and rates are rounded to: those its document went
     // out with, else today's settings.
     int unitPricePlaces() const;

@@ -215,13 +215,21 @@ void ZVBRLineItemCurrencyRateViewController::recalculateAction()
     // windows of the document hold unsaved stays theirs.
     QString error;
     bool told = false;
+    bool lockedMeanwhile = false;
     const bool stored = !context || context->performAsOneTransaction([&](QString *failure) {
         skipped.clear();
+        // Another user may have sent the document, or priced its lines, since this window read
+        // them: the document is locked and refused when sent, each line is locked and read
+        // again, and what is repriced is the line as stored.
+        if (m_document && !zvbrLockDocumentAsUnsent(*m_document, failure, &lockedMeanwhile))
+            return false;
         bool repriced = false;
         for (int row : rows) {
             const auto &line = m_tableData.at(row);
             if (!line)
                 continue;
+            if (!line->readAgainLocked(failure))
+                return false;
             // A currency without a rate today cannot price the line: keep what it has.
             const auto rates = todaysRates(*line);
             if (!rates) {
@@ -245,6 +253,8 @@ void ZVBRLineItemCurrencyRateViewController::recalculateAction()
         // A refusal that comes only with the commit is told here.
         if (!told)
             zvbrTellRefusedSave(QStringLiteral("The line items could not be recalculated."), error);
+        if (lockedMeanwhile)
+            m_recalculateButton->setEnabled(false);
         // The rows show the lines as they are again.
         if (m_document)
             m_tableData = m_document->lineItems();

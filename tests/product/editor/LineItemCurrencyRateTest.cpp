@@ -179,6 +179,24 @@ TEST_F(LineItemCurrencyRateTest, RecalculatingRepricesOnlyTheSelectedLines)
     EXPECT_EQ(storedOther->salePrice(), D("100"));
 }
 
+// A line with no cost (labour priced by hand, say) is repriced by its sales rate alone: its
+// price is its own, never put at its cost of 0.
+TEST_F(LineItemCurrencyRateTest, RecalculatingALineWithoutACostKeepsItsOwnPrice)
+{
+    auto labour = customLine(document, "0", "100");
+    ASSERT_TRUE(labour->setSalesCurrencyCode(QStringLiteral("USD")));
+    labour->setSalePrice(D("100"));
+    ASSERT_TRUE(save());
+    useRate("USD", "1.10");
+    auto rates = open();
+    select(*rates, {0});
+    rates->recalculateAction();
+    EXPECT_TRUE(interaction->alerts().isEmpty());
+    auto stored = ZVBRLineItem::initWithLineItemID(labour->lineItemID());
+    EXPECT_EQ(stored->cachedSalesCurrencyRate(), D("1.1"));
+    EXPECT_EQ(stored->salePrice(), D("110")) << stored->salePrice().toString().toStdString();
+}
+
 TEST_F(LineItemCurrencyRateTest, WithoutASelectionItSaysSoAndChangesNothing)
 {
     auto export_ = line(QStringLiteral("Export"), "AUD", "USD");
