@@ -113,17 +113,40 @@ bool ZVBRLineItem::withRowLocked(const std::function<bool()> &move)
     return false;
 }
 
+void ZVBRLineItem::takeStoredStockKeys()
+{
+    if (!m_connectorMap)
+        return;
+    const QVariantMap row = zvbrJSONDictionaryForForeignDatabase(*m_connectorMap);
+    for (const QString &key : {FulfilledQuantityKey, WarehouseIDKey}) {
+        if (row.contains(key))
+            m_objectData.insert(key, row.value(key));
+        else
+            m_objectData.remove(key);
+    }
+}
+
+QVariantMap ZVBRLineItem::storedDataRow() const
+{
+    DLPObjectContext *context = m_lineItem->objectContext();
+    if (!context || !m_connectorMap || !m_connectorMap->hasPrimaryKey())
+        return m_objectData;
+    // Read on a connection of its own, so this copy's unsaved changes are not taken for what is
+    // stored (none for a private in-memory database, which no other user shares).
+    const auto reader = context->createChildContext();
+    if (!reader)
+        return zvbrJSONDictionaryForForeignDatabase(*m_connectorMap);
+    const auto row = std::dynamic_pointer_cast<GWConnectorMap>(
+        reader->objectForEntityNamed(QStringLiteral("ConnectorMap"), m_connectorMap->primaryKeyValue()));
+    return row ? zvbrJSONDictionaryForForeignDatabase(*row) : m_objectData;
+}
+
 bool ZVBRLineItem::moveFulfilledQuantity(const Decimal &quantity)
 {
-    // Another wrapper over this line may have moved stock since this one read the row: the
-    // difference is taken from the row, so the same delivery never moves stock twice.
-    if (m_connectorMap) {
-        const QVariant current = zvbrJSONDictionaryForForeignDatabase(*m_connectorMap).value(FulfilledQuantityKey);
-        if (current.isValid())
-            m_objectData.insert(FulfilledQuantityKey, current);
-        else
-            m_objectData.remove(FulfilledQuantityKey);
-    }
+    // Another wrapper over this line may have moved stock, or the line, since this one read the
+    // row: the difference is taken from the row, and the stock moves in the warehouse the row
+    // holds, so the same delivery never moves stock twice nor from where the line no longer is.
+    takeStoredStockKeys();
     const Decimal difference = quantity - fulfilledQuantity();
     if (difference.isZero())
         return true;
@@ -250,10 +273,18 @@ bool ZVBRLineItem::setWarehouseID(const QVariant &warehouseID)
     if (!target.isValid() || !requiresStockControl())
         return false;
     // Reading it stores the current one, so a line set to the warehouse it reads keeps it.
-    const QVariant current = this->warehouseID();
+    QVariant current = this->warehouseID();
+    // The question is about the stock as stored: another user may have delivered on the line,
+    // or moved it, since this copy was read. The move itself reads the row again, locked.
+    const QVariantMap stored = storedDataRow();
+    if (const QVariant storedWarehouse = warehouseKey(stored.value(WarehouseIDKey)); storedWarehouse.isValid())
+        current = storedWarehouse;
     if (target == current)
         return false;
-    if (!fulfilledQuantity().isZero() && current.isValid()) {
+    const Decimal fulfilled = stored.contains(FulfilledQuantityKey)
+        ? decimalFromVariant(stored.value(FulfilledQuantityKey)).value_or(Decimal(0))
+        : Decimal(0);
+    if (!fulfilled.isZero() && current.isValid()) {
         const int type = documentTypeCode();
         if (type == ZVBRDocument::Invoice
             && !confirmStockMove(QStringLiteral("Existing fulfilled stock will be restored to the current warehouse "
@@ -271,15 +302,7 @@ bool ZVBRLineItem::moveToWarehouse(const QVariant &target)
 {
     // Another user may have moved the line, or delivered on it, since this copy was read: the
     // stock leaves the warehouse the row holds now, by the quantity it holds now.
-    if (m_connectorMap) {
-        const QVariantMap row = zvbrJSONDictionaryForForeignDatabase(*m_connectorMap);
-        for (const QString &key : {FulfilledQuantityKey, WarehouseIDKey}) {
-            if (row.contains(key))
-                m_objectData.insert(key, row.value(key));
-            else
-                m_objectData.remove(key);
-        }
-    }
+    takeStoredStockKeys();
     const QVariant current = effectiveWarehouseID();
     if (target == current)
         return true;

@@ -372,6 +372,10 @@ private:
     bool moveFulfilledQuantity(const Decimal &quantity);
     // setWarehouseID's move, from the warehouse and by the quantity the row holds now.
     bool moveToWarehouse(const QVariant &target);
+    // The delivered quantity and warehouse as the data row in memory holds them.
+    void takeStoredStockKeys();
+    // The line's data row as stored now, read apart from this copy.
+    QVariantMap storedDataRow() const;
     // Runs a stock move with the line's row locked and read again; the wrapper reads as
     // before when nothing is stored.
     bool withRowLocked(const std::function<bool()> &move);

@@ -760,6 +760,86 @@ TEST_F(SharedDocuments, AWarehouseChangeFromAStaleCopyMovesTheStockFromWhereItIs
     }
 }
 
+// This user's copy of an invoice line read before another user changed it: a delivery is made
+// from the warehouse the line is in now, and moving the line asks about the stock delivered
+// meanwhile. Case 1: 5 delivered from the first warehouse; the other user moves the line to
+// North (the 5 go back); this user sets 7 delivered: 7 leave North, none the first warehouse.
+// Case 2: nothing delivered in this copy; the other user delivers 5; this user moves the line
+// to North: asked first, and the 5 move with the line.
+TEST_F(SharedDocuments, StockMovesFromAStaleCopyOfALineFollowWhatAnotherUserStoredMeanwhile)
+{
+    if (UserProcesses::isUser()) {
+        UserSession me;
+        ASSERT_TRUE(me.isOpen());
+        const QStringList ids = UserProcesses::arguments();
+        const auto line = ZVBRLineItem::initWithLineItemID(ids.at(0).toLongLong());
+        ASSERT_TRUE(line);
+        if (ids.at(2) == QLatin1String("move"))
+            EXPECT_TRUE(line->setWarehouseID(ids.at(1).toLongLong()));
+        else
+            EXPECT_TRUE(line->setFulfilledQuantity(Decimal(5)));
+        return;
+    }
+    ASSERT_TRUE(plugin->setSupplierOrdersEnabled(true));
+    ASSERT_TRUE(plugin->setStockControlEnabled(true));
+    const QVariant first = *ZVBRWarehouse::defaultWarehouse()->warehouseID();
+    auto north = std::make_shared<ZVBRWarehouse>();
+    north->setName(QStringLiteral("North"));
+    ASSERT_TRUE(north->saveChanges());
+    const QVariant northID = *north->warehouseID();
+    auto product = ZVBRProductService::initWithProductService(db->product);
+    ASSERT_TRUE(product && product->isInventoried());
+    const auto stockAt = [&](const QVariant &warehouse) {
+        return ZVBRProductService::initWithProductService(db->product)->stockQuantityAtWarehouseID(warehouse);
+    };
+
+    {
+        SCOPED_TRACE("delivered more from a copy read before the line moved");
+        product->setStockData({});
+        product->addStockToWarehouseID(first, Decimal(100));
+        product->addStockToWarehouseID(northID, Decimal(100));
+        ASSERT_TRUE(save());
+        auto line = lineOfType(ZVBRDocument::Invoice, first, product, 10);
+        ASSERT_TRUE(line);
+        ASSERT_TRUE(line->setFulfilledQuantity(Decimal(5)));
+        ASSERT_EQ(stockAt(first), Decimal(95));
+        ASSERT_EQ(UserProcesses::run(1, db->storeUrl(),
+                                     {line->lineItemID().toString(), northID.toString(), QStringLiteral("move")})
+                      .failed,
+                  0);
+        ASSERT_TRUE(line->setFulfilledQuantity(Decimal(7)));
+        EXPECT_EQ(stockAt(first), Decimal(100)) << "the 5 came back; nothing more left from there";
+        EXPECT_EQ(stockAt(northID), Decimal(93));
+        const auto stored = ZVBRLineItem::initWithLineItemID(line->lineItemID());
+        EXPECT_EQ(stored->warehouseID(), northID);
+        EXPECT_EQ(stored->fulfilledQuantity(), Decimal(7));
+    }
+    {
+        SCOPED_TRACE("moved from a copy read before another user delivered");
+        product = ZVBRProductService::initWithProductService(db->product);
+        product->setStockData({});
+        product->addStockToWarehouseID(first, Decimal(100));
+        product->addStockToWarehouseID(northID, Decimal(100));
+        ASSERT_TRUE(save());
+        auto line = lineOfType(ZVBRDocument::Invoice, first, product, 10);
+        ASSERT_TRUE(line);
+        ASSERT_EQ(line->warehouseID(), first);
+        ASSERT_EQ(UserProcesses::run(1, db->storeUrl(),
+                                     {line->lineItemID().toString(), first.toString(), QStringLiteral("deliver")})
+                      .failed,
+                  0);
+        ASSERT_EQ(stockAt(first), Decimal(95));
+        ScriptedInteraction script;
+        script.pressButton(0);
+        EXPECT_TRUE(line->setWarehouseID(northID));
+        ASSERT_EQ(script.alerts().size(), 1) << "asked about the stock delivered meanwhile";
+        EXPECT_TRUE(script.alerts().first().alert.informativeText.startsWith(
+            QStringLiteral("Existing fulfilled stock")));
+        EXPECT_EQ(stockAt(first), Decimal(100));
+        EXPECT_EQ(stockAt(northID), Decimal(95));
+    }
+}
+
 // Another user's list reads a new document's name and due date before its user has given
 // them: the defaults it shows are only read, never written over the name and due date the
 // document's user saved meanwhile, nor stored by that user's unrelated save.
