@@ -402,6 +402,84 @@ void ZVBRDocument::setPaymentPlanData(const QVariantList &plan)
     setValueInData(plan, PaymentPlanDataKey);
 }
 
+namespace {
+
+// Whether two instalments are one: by their IDs where they have them, else by all they hold
+// (each read as stored, whatever type a round through the row gave it).
+bool sameInstalment(const QVariantMap &a, const QVariantMap &b)
+{
+    const QString idA = a.value(QStringLiteral("id")).toString();
+    const QString idB = b.value(QStringLiteral("id")).toString();
+    if (!idA.isEmpty() || !idB.isEmpty())
+        return idA == idB;
+    for (const QString &key : {QStringLiteral("date"), QStringLiteral("amount")}) {
+        if (decimalFromVariant(a.value(key)) != decimalFromVariant(b.value(key)))
+            return false;
+    }
+    return a.value(QStringLiteral("comments")).toString()
+        == b.value(QStringLiteral("comments")).toString();
+}
+
+qsizetype indexOfInstalment(const QVariantList &plan, const QVariantMap &entry)
+{
+    for (qsizetype i = 0; i < plan.size(); ++i) {
+        if (sameInstalment(plan.at(i).toMap(), entry))
+            return i;
+    }
+    return -1;
+}
+
+} // namespace
+
+void ZVBRDocument::editPaymentPlan(const std::function<void(QVariantList &plan)> &edit)
+{
+    auto editRow = [edit](QVariantMap &dictionary) {
+        // A document that went out (its PDF made, sent or paid, whoever did it) keeps the
+        // plan it went out with: an edit from a copy read before is not written over it.
+        if (dictionary.value(QStringLiteral("keptTaxes")).metaType().id() == QMetaType::QVariantMap)
+            return;
+        QVariantList plan = dictionary.value(PaymentPlanDataKey).toList();
+        edit(plan);
+        dictionary.insert(PaymentPlanDataKey, plan);
+    };
+    const auto row = dataRow();
+    if (!row) {
+        editRow(m_objectData);
+        return;
+    }
+    // The wrapper's other changes first, so that the plan is the only key changed here.
+    if (!saveToConnectorMap())
+        return;
+    if (const auto edited = zvbrEditForeignIDOnSave(*row, editRow)) {
+        m_objectData = *edited;
+        m_baseData = *edited;
+    }
+}
+
+void ZVBRDocument::addPaymentPlanEntry(const QVariantMap &entry)
+{
+    editPaymentPlan([entry](QVariantList &plan) {
+        if (indexOfInstalment(plan, entry) < 0)
+            plan.append(entry);
+    });
+}
+
+void ZVBRDocument::replacePaymentPlanEntry(const QVariantMap &asRead, const QVariantMap &entry)
+{
+    editPaymentPlan([asRead, entry](QVariantList &plan) {
+        if (const qsizetype index = indexOfInstalment(plan, asRead); index >= 0)
+            plan[index] = entry;
+    });
+}
+
+void ZVBRDocument::removePaymentPlanEntry(const QVariantMap &asRead)
+{
+    editPaymentPlan([asRead](QVariantList &plan) {
+        if (const qsizetype index = indexOfInstalment(plan, asRead); index >= 0)
+            plan.removeAt(index);
+    });
+}
+
 QVariant ZVBRDocument::fallbackWarehouseID(const std::shared_ptr<GWOpportunity> &job)
 {
     if (job) {

@@ -178,6 +178,13 @@ public:
     // Instalments ({"date", "amount", "comments"}) by date ascending.
     QVariantList paymentPlanData() const;
     void setPaymentPlanData(const QVariantList &plan);
+    // One instalment at a time, written over the plan as stored at the save, so that what
+    // another user added, changed or removed meanwhile stays. An instalment is found by its
+    // "id", or by what it held when read (one stored before instalments had one); one that
+    // another user removed or changed meanwhile is left as they left it.
+    void addPaymentPlanEntry(const QVariantMap &entry);
+    void replacePaymentPlanEntry(const QVariantMap &asRead, const QVariantMap &entry);
+    void removePaymentPlanEntry(const QVariantMap &asRead);
     // Only while stock control is on: the stored warehouse, else the job's, else the
     // default warehouse's, which is then stored, so that the document stays in it whatever
     // the job or the default later say. That key alone is written at once: the context's
@@ -621,6 +628,8 @@ private:
     // A document that is a draft again (no PDF, no payment) reads the taxes as they are.
     void releaseTaxRatesOfDraft();
     void editPaymentAllocationIDs(const QVariant &id, bool add);
+    // `edit` applied to the plan now and again, at the save, to the plan as stored then.
+    void editPaymentPlan(const std::function<void(QVariantList &plan)> &edit);
 
     std::shared_ptr<GWEstimate> m_estimate;
     QVariantMap m_objectData;

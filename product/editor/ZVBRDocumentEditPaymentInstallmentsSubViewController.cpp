@@ -21,6 +21,7 @@
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTimeZone>
+#include <QUuid>
 #include <algorithm>
 
 namespace {
@@ -186,22 +187,28 @@ void ZVBRDocumentEditPaymentInstallmentsSubViewController::tableControlAction(in
             due = m_document->createDate();
         if (!due.isValid())
             due = Clock::current().now();
-        m_tableData.append(QVariantMap {{DateColumn, storedSeconds(CalendarDay::storedDate(CalendarDay::dayOf(due)))},
-                                        {AmountColumn, toVariant(Decimal(0))},
-                                        {CommentsColumn, QString()}});
+        // Its own ID: another user's edits of the plan meanwhile never take it for theirs.
+        const QVariantMap entry {
+            {QStringLiteral("id"), QUuid::createUuid().toString(QUuid::WithoutBraces)},
+            {DateColumn, storedSeconds(CalendarDay::storedDate(CalendarDay::dayOf(due)))},
+            {AmountColumn, toVariant(Decimal(0))},
+            {CommentsColumn, QString()}};
+        m_tableData.append(entry);
+        m_document->addPaymentPlanEntry(entry);
     } else if (segment == RemoveSegment) {
         QList<int> rows;
         for (const QModelIndex &index : m_tableView->selectionModel()->selectedRows())
             rows.append(index.row());
         std::sort(rows.begin(), rows.end(), std::greater<int>());
-        for (int row : rows)
+        for (int row : rows) {
+            m_document->removePaymentPlanEntry(m_tableData.at(row).toMap());
             m_tableData.removeAt(row);
+        }
         if (!rows.isEmpty())
             refreshLabels();
     } else {
         return;
     }
-    storePlan();
     m_model->reload();
 }
 
@@ -226,7 +233,8 @@ void ZVBRDocumentEditPaymentInstallmentsSubViewController::setObjectValue(const 
 {
     if (row < 0 || row >= m_tableData.size())
         return;
-    QVariantMap entry = m_tableData.at(row).toMap();
+    const QVariantMap asRead = m_tableData.at(row).toMap();
+    QVariantMap entry = asRead;
     if (column == DateColumn) {
         // An instalment falls on a day: it is kept as that day, and held between the days the
         // document was made and is due (not their moments, which read as other days elsewhere).
@@ -252,15 +260,12 @@ void ZVBRDocumentEditPaymentInstallmentsSubViewController::setObjectValue(const 
     } else {
         entry.insert(column, value);
     }
+    if (entry == asRead)
+        return;
     m_tableData[row] = entry;
     if (column == AmountColumn)
         refreshLabels();
-    storePlan();
-}
-
-void ZVBRDocumentEditPaymentInstallmentsSubViewController::storePlan()
-{
-    m_document->setPaymentPlanData(m_tableData);
+    m_document->replacePaymentPlanEntry(asRead, entry);
 }
 
 QVariant ZVBRDocumentEditPaymentInstallmentsSubViewController::cellData(int row, int column,

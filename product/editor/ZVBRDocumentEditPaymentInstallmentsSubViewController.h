@@ -62,7 +62,6 @@ protected:
 private:
     QVariant cellData(int row, int column, int role) const;
     bool setCellData(int row, int column, const QVariant &value);
-    void storePlan();
 
     std::shared_ptr<ZVBRDocument> m_document;
     QVariantList m_tableData;

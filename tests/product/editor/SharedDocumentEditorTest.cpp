@@ -3,6 +3,10 @@
 #include "UserProcesses.h"
 
 #include "DLPObjectContext.h"
+#include "ZVBRDocumentEditPaymentInstallmentsSubViewController.h"
+#include "ZVBRDocument+Editing.h"
+#include "GWConnectorMap.h"
+#include "GWConnectorMap+ZVKF.h"
 #include "Decimal.h"
 #include "GWEstimate.h"
 #include "GWFileStorage.h"
@@ -18,6 +22,8 @@
 #include "ZVBRLineItem.h"
 #include "ZVBRLocalHelper.h"
 
+#include <QAbstractItemModel>
+#include <QTableView>
 #include <QApplication>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -28,6 +34,20 @@ namespace {
 
 class SharedDocumentEditor : public SharedDatabaseFixture
 {
+protected:
+    // A saved document "Kitchen" of the type, with one line selling at `price`.
+    std::shared_ptr<ZVBRDocument> kitchen(int type, int price)
+    {
+        auto estimate = context().create<GWEstimate>(QStringLiteral("Estimate"));
+        estimate->setName(QStringLiteral("Kitchen"));
+        EXPECT_TRUE(save());
+        const auto document = ZVBRDocument::initWithEstimate(estimate);
+        document->setDocumentTypeCode(type);
+        auto line = ZVBRLineItem::createCustomLineItemForDocument(document);
+        line->setSalePrice(Decimal(price));
+        EXPECT_TRUE(save());
+        return document;
+    }
 };
 
 // The user's PDF step with the built-in templates only.
@@ -63,14 +83,7 @@ TEST_F(SharedDocumentEditor, EditsOfAQuoteAnotherUserSentMeanwhileAreNotStored)
         EXPECT_TRUE(me.context().saveChanges());
         return;
     }
-    auto estimate = context().create<GWEstimate>(QStringLiteral("Estimate"));
-    estimate->setName(QStringLiteral("Kitchen"));
-    ASSERT_TRUE(save());
-    const auto quote = ZVBRDocument::initWithEstimate(estimate);
-    quote->setDocumentTypeCode(ZVBRDocument::Quote);
-    auto line = ZVBRLineItem::createCustomLineItemForDocument(quote);
-    line->setSalePrice(Decimal(250));
-    ASSERT_TRUE(save());
+    const auto quote = kitchen(ZVBRDocument::Quote, 250);
 
     qint64 result = -1;
     quote->showEditDialog([&result](qint64 r) { result = r; });
@@ -170,5 +183,107 @@ TEST_F(SharedDocumentEditor, AnApprovalIsRefusedWhenAnotherUserChangedThePDFMean
         ASSERT_TRUE(after);
         EXPECT_FALSE(after->approvedByID().isValid()) << "nobody approved what is stored now";
         EXPECT_FALSE(after->approvalDate().isValid());
+    }
+}
+
+// An invoice's instalments pane open while another user adds an instalment to the invoice:
+// this user's edit of an instalment (its comment) and an instalment this user adds are stored
+// with the other user's, which stays.
+TEST_F(SharedDocumentEditor, InstalmentsEditedInAPaneOpenWhileAnotherUserAddsOneKeepTheirs)
+{
+    using Installments = ZVBRDocumentEditPaymentInstallmentsSubViewController;
+    if (UserProcesses::isUser()) {
+        UserSession me;
+        ASSERT_TRUE(me.isOpen());
+        const auto document = ZVBRDocument::initWithEstimateID(UserProcesses::arguments().constFirst().toLongLong());
+        ASSERT_TRUE(document);
+        QVariantList plan = document->paymentPlanData();
+        ASSERT_EQ(plan.size(), 1);
+        QVariantMap theirs = plan.first().toMap();
+        theirs.insert(QString::fromLatin1(Installments::AmountKey), QStringLiteral("200"));
+        theirs.insert(QString::fromLatin1(Installments::CommentsKey), QStringLiteral("Theirs"));
+        plan.append(theirs);
+        document->setPaymentPlanData(plan);
+        EXPECT_TRUE(me.context().saveChanges());
+        return;
+    }
+    const auto invoice = kitchen(ZVBRDocument::Invoice, 1000);
+    {
+        auto pane = Installments::initForDocument(invoice);
+        pane->view()->show();
+        pane->tableControlAction(Installments::AddSegment);
+        QAbstractItemModel *model = pane->tableView()->model();
+        ASSERT_TRUE(model->setData(model->index(0, 1), QStringLiteral("100"), Qt::EditRole));
+        ASSERT_TRUE(zvbrSaveDocumentEdits(*invoice));
+    }
+    const auto document = ZVBRDocument::initWithEstimate(invoice->estimate());
+    auto pane = Installments::initForDocument(document);
+    pane->view()->show();
+    ASSERT_EQ(pane->tableData().size(), 1);
+
+    ASSERT_EQ(UserProcesses::run(1, db->storeUrl(), {document->estimateID().toString()}).failed, 0);
+
+    QAbstractItemModel *model = pane->tableView()->model();
+    ASSERT_TRUE(model->setData(model->index(0, 2), QStringLiteral("Deposit"), Qt::EditRole));
+    pane->tableControlAction(Installments::AddSegment);
+    ASSERT_TRUE(model->setData(model->index(1, 1), QStringLiteral("300"), Qt::EditRole));
+    ASSERT_TRUE(zvbrSaveDocumentEdits(*document));
+
+    auto other = db->openAnotherContext();
+    ASSERT_TRUE(other);
+    QStringList stored;
+    for (const auto &row : other->objectsForEntityNamed(QStringLiteral("ConnectorMap"))) {
+        const QVariantMap data = zvbrJSONDictionaryForForeignID(*std::static_pointer_cast<GWConnectorMap>(row));
+        for (const QVariant &entry : data.value(QStringLiteral("paymentPlanData")).toList()) {
+            const QVariantMap values = entry.toMap();
+            stored << QStringLiteral("%1 %2")
+                          .arg(decimalFromVariant(values.value(QString::fromLatin1(Installments::AmountKey)))
+                                   .value_or(Decimal(-1))
+                                   .toString(),
+                               values.value(QString::fromLatin1(Installments::CommentsKey)).toString())
+                          .trimmed();
+        }
+    }
+    stored.sort();
+    EXPECT_EQ(stored, QStringList({"100 Deposit", "200 Theirs", "300"}));
+}
+
+// An invoice's instalments pane open while another user sends the invoice (its PDF made): an
+// instalment this user then adds is not stored on the sent invoice, by this window's save nor
+// by another window's.
+TEST_F(SharedDocumentEditor, AnInstalmentAddedAfterAnotherUserSentTheInvoiceIsNotStoredOnIt)
+{
+    using Installments = ZVBRDocumentEditPaymentInstallmentsSubViewController;
+    if (UserProcesses::isUser()) {
+        UserSession me;
+        ASSERT_TRUE(me.isOpen());
+        const auto document = ZVBRDocument::initWithEstimateID(UserProcesses::arguments().constFirst().toLongLong());
+        ASSERT_TRUE(document);
+        EXPECT_TRUE(createPDF(document));
+        EXPECT_TRUE(me.context().saveChanges());
+        return;
+    }
+    const auto invoice = kitchen(ZVBRDocument::Invoice, 1000);
+    auto pane = Installments::initForDocument(invoice);
+    pane->view()->show();
+    ASSERT_TRUE(pane->tableView()->isEnabled());
+
+    ASSERT_EQ(UserProcesses::run(1, db->storeUrl(), {invoice->estimateID().toString()}).failed, 0);
+
+    pane->tableControlAction(Installments::AddSegment);
+    // Another window's save, of something else.
+    auto other = context().create<GWEstimate>(QStringLiteral("Estimate"));
+    other->setName(QStringLiteral("Bathroom"));
+    (void)save();
+
+    auto reader = db->openAnotherContext();
+    ASSERT_TRUE(reader);
+    const auto stored = std::dynamic_pointer_cast<GWEstimate>(
+        reader->objectForEntityNamed(QStringLiteral("Estimate"), invoice->estimateID()));
+    ASSERT_TRUE(stored && stored->estimatePDF());
+    for (const auto &row : reader->objectsForEntityNamed(QStringLiteral("ConnectorMap"))) {
+        const QVariantMap data = zvbrJSONDictionaryForForeignID(*std::static_pointer_cast<GWConnectorMap>(row));
+        EXPECT_TRUE(data.value(QStringLiteral("paymentPlanData")).toList().isEmpty())
+            << "the sent invoice keeps the plan it went out with";
     }
 }
