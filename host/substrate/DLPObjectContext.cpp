@@ -2346,6 +2346,11 @@ bool DLPObjectContext::lockName(const QString &name, QString *error)
     return true;
 }
 
+bool DLPObjectContext::isInAction() const
+{
+    return d->actionDepth > 0;
+}
+
 bool DLPObjectContext::performAsOneTransaction(const std::function<bool(QString *)> &work, QString *error)
 {
     const DLPRefusedWritePresenter::WriteWatch refusals(*d->store);

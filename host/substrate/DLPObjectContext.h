@@ -175,6 +175,9 @@ public:
     // held until the end. Actions nest: an inner one commits with the outer one, and one
     // that fails takes back only its own part.
     [[nodiscard]] bool performAsOneTransaction(const std::function<bool(QString *error)> &work, QString *error = nullptr);
+    // Whether an action of performAsOneTransaction is running: its locks are held, so a read
+    // on another connection of the same database may wait for them.
+    bool isInAction() const;
     // Inside performAsOneTransaction: locks the saved record's row until the action ends
     // (other users' locks and saves of it wait) and reads it afresh unless it has unsaved
     // changes, so what is worked out from it next is current. false with an error when it

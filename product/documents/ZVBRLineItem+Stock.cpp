@@ -132,8 +132,10 @@ QVariantMap ZVBRLineItem::storedDataRow() const
     if (!context || !m_connectorMap || !m_connectorMap->hasPrimaryKey())
         return m_objectData;
     // Read on a connection of its own, so this copy's unsaved changes are not taken for what is
-    // stored (none for a private in-memory database, which no other user shares).
-    const auto reader = context->createChildContext();
+    // stored (none for a private in-memory database, which no other user shares). Inside an
+    // action this connection holds locks another connection would wait on: the row as this
+    // one has it is read then.
+    const auto reader = context->isInAction() ? nullptr : context->createChildContext();
     if (!reader)
         return zvbrJSONDictionaryForForeignDatabase(*m_connectorMap);
     const auto row = std::dynamic_pointer_cast<GWConnectorMap>(
