@@ -1,5 +1,6 @@
 #include "ZVBRCurrencyTextField.h"
 
+#include "CurrencyPlaces.h"
 #include "NumberReader.h"
 #include "TextField+ZVBR.h"
 
@@ -71,11 +72,14 @@ QString ZVBRCurrencyTextField::currencySign(const QString &currencyCode, const Q
 QString ZVBRCurrencyTextField::formatCurrency(const Decimal &value, const QLocale &locale,
                                               const QString &currencyCode)
 {
-    const Decimal rounded = value.rounded(2);
+    // The currency's own places: none for the yen, three for a dinar.
+    const int places = currencyDecimalPlaces(
+        currencyCode.isEmpty() ? locale.currencySymbol(QLocale::CurrencyIsoCode) : currencyCode);
+    const Decimal rounded = value.rounded(places);
     QString digits = rounded.abs().toString();
-    if (!digits.contains(QLatin1Char('.')))
+    if (places > 0 && !digits.contains(QLatin1Char('.')))
         digits += QLatin1Char('.');
-    while (digits.size() - digits.indexOf(QLatin1Char('.')) - 1 < 2)
+    while (places > 0 && digits.size() - digits.indexOf(QLatin1Char('.')) - 1 < places)
         digits += QLatin1Char('0');
     // Grouped as the locale groups (lakhs and crores in India), so the field shows what it reads.
     const QString number = NumberReader::localeDigits(digits, locale, true);

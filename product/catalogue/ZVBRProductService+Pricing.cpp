@@ -59,8 +59,13 @@ Decimal costKeptAboveZero(const Decimal &exact, const Decimal &rounded)
 
 Decimal ZVBRProductService::roundedPrice(const Decimal &value) const
 {
+    return roundedPrice(value, currencyCode());
+}
+
+Decimal ZVBRProductService::roundedPrice(const Decimal &value, const QString &currencyCode) const
+{
     ZVBRProductServiceContext route(objectContext());
-    return ZVBRLocalHelper::unitPriceRoundingHandler().round(value);
+    return ZVBRLocalHelper::unitPriceRoundingHandlerForCurrencyCode(currencyCode).round(value);
 }
 
 // ---- Buy price and plussage ----
@@ -290,7 +295,7 @@ std::optional<Decimal> ZVBRProductService::priceInCurrency(const Decimal &price,
     const QString ownCode = this->currencyCode();
     ZVBRProductServiceContext route(objectContext());
     const auto converted = ZVBRCurrency::convertedAmount(price, ownCode, currencyCode);
-    return converted ? std::optional<Decimal>(roundedPrice(*converted)) : std::nullopt;
+    return converted ? std::optional<Decimal>(roundedPrice(*converted, currencyCode)) : std::nullopt;
 }
 
 // ---- Built products ----

@@ -487,7 +487,9 @@ private:
     // then: for values changed by entry rather than set whole.
     void editStored(const QStringList &keys, const std::function<void(QVariantMap &data)> &edit);
     // The unit-price rounding of the record's context.
+    // A price in the product's own currency, or in the one named.
     Decimal roundedPrice(const Decimal &value) const;
+    Decimal roundedPrice(const Decimal &value, const QString &currencyCode) const;
     // A price of this product in another currency, rounded as prices are; nothing when one of
     // the two has no rate.
     std::optional<Decimal> priceInCurrency(const Decimal &price, const QString &currencyCode);

@@ -112,15 +112,28 @@ public:
 
     // ---- Rounding and number formatters (settings/ZVBRLocalHelper+Rounding.cpp) ----
     // Rounding rules, all to nearest with ties away from zero, raising DecimalError on
-    // overflow, underflow and division by zero. Amounts, totals and tax round by the
-    // default rule (2 places); unit prices by "unitPriceRounding" (default 2); currency
-    // rates by "currencyRateRounding" (default 4). Settings are read at each call.
+    // overflow, underflow and division by zero. An amount, total or tax rounds to its
+    // currency's own places (2 for most, 0 for JPY, 3 for KWD); unit prices by
+    // "unitPriceRounding" (default 2) in a currency of two places, to the currency's own in
+    // the others; currency rates by "currencyRateRounding" (default 4). Settings are read
+    // at each call.
     static ZVBRRoundingHandler decimalNumberHandlerWithScale(std::optional<int> scale);
+    // The primary currency's amounts.
     static ZVBRRoundingHandler defaultRoundingHandler();
     static ZVBRRoundingHandler unitPriceRoundingHandler();
     static ZVBRRoundingHandler currencyRateRoundingHandler();
-    // Currency formatters: the given code or the primary currency's, that many places (2
-    // when none), the user's locale conventions only for the primary currency, lenient.
+    // The places of money in the currency (the primary currency's for an empty code); a
+    // setting's places, when given, stand for a currency of two places only, since a yen
+    // has no fractions and a dinar three whatever a setting made for dollars says.
+    static int placesForCurrencyCode(const QString &currencyCode,
+                                     std::optional<int> twoPlaceCurrencyPlaces = std::nullopt);
+    static ZVBRRoundingHandler roundingHandlerForCurrencyCode(const QString &currencyCode);
+    // Unit prices in the currency: the places given (a document's kept ones) or the setting's.
+    static ZVBRRoundingHandler unitPriceRoundingHandlerForCurrencyCode(
+        const QString &currencyCode, std::optional<int> unitPricePlaces = std::nullopt);
+    // Currency formatters: the given code or the primary currency's, that many places (the
+    // currency's own when none, or when it has other than two), the user's locale
+    // conventions only for the primary currency, lenient.
     static ZVBRNumberFormatter numberFormatterForCurrencyCode(const QString &currencyCode,
                                                               std::optional<int> scale);
     static ZVBRNumberFormatter defaultNumberFormatterForCurrencyCode(const QString &currencyCode = QString());

@@ -382,9 +382,10 @@ QString printedDiscountString(ZVBRLineItem &line)
     const Decimal subtotal = line.subtotal();
     const Decimal amount = line.discountInDollars();
     constexpr int MostDecimals = 8;
+    const int amountPlaces = ZVBRLocalHelper::placesForCurrencyCode(line.salesCurrencyCode());
     int decimals = 2;
     while (decimals < MostDecimals
-           && (subtotal * discount.rounded(decimals) / Decimal(100)).rounded(2) != amount)
+           && (subtotal * discount.rounded(decimals) / Decimal(100)).rounded(amountPlaces) != amount)
         ++decimals;
     ZVBRNumberFormatter formatter;
     formatter.setMinimumFractionDigits(0);
@@ -423,7 +424,8 @@ QVariantMap zvbrReportSummary(const std::shared_ptr<GWEstimate> &estimate)
 {
     const auto document = documentOf(estimate);
     const auto lines = document->lineItems();
-    const auto round = [](const Decimal &value) { return ZVBRLocalHelper::defaultRoundingHandler().round(value); };
+    const auto rounding = ZVBRLocalHelper::roundingHandlerForCurrencyCode(document->currencyCode());
+    const auto round = [&rounding](const Decimal &value) { return rounding.round(value); };
     // The document's sums (subtotal of line totals, taxes, totals with taxes), each rounded
     // once, over the one list of lines.
     Decimal subtotal;

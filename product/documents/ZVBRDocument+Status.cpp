@@ -125,8 +125,13 @@ void ZVBRDocument::editPaymentAllocationIDs(const QVariant &id, bool add)
 Decimal ZVBRDocument::paymentTotal() const
 {
     Decimal sum;
-    for (const auto &allocation : paymentAllocations())
+    // Its payments are in its currency (an allocation needs both to match); an allocation of
+    // a document that stores none yet asks its payment.
+    const QString code = stringForKey(QStringLiteral("salesCurrencyCode"));
+    for (const auto &allocation : paymentAllocations()) {
+        allocation->setAmountCurrencyCode(code);
         sum += allocation->allocatedAmount();
+    }
     return sum;
 }
 

@@ -40,9 +40,9 @@ Decimal sum(const QList<std::shared_ptr<ZVBRLineItem>> &lines, std::initializer_
     return result;
 }
 
-Decimal rounded(const Decimal &value)
+Decimal rounded(const Decimal &value, const QString &currencyCode)
 {
-    return ZVBRLocalHelper::defaultRoundingHandler().round(value);
+    return ZVBRLocalHelper::roundingHandlerForCurrencyCode(currencyCode).round(value);
 }
 
 QList<std::shared_ptr<ZVBRLineItem>> inGrouping(const QList<std::shared_ptr<ZVBRLineItem>> &lines,
@@ -60,14 +60,15 @@ QList<std::shared_ptr<ZVBRLineItem>> inGrouping(const QList<std::shared_ptr<ZVBR
     return result;
 }
 
-Decimal totalOf(const QList<std::shared_ptr<ZVBRLineItem>> &lines)
+Decimal totalOf(const QList<std::shared_ptr<ZVBRLineItem>> &lines, const QString &currencyCode)
 {
-    return rounded(sum(lines, {&ZVBRLineItem::totalIncludingTaxes}));
+    return rounded(sum(lines, {&ZVBRLineItem::totalIncludingTaxes}), currencyCode);
 }
 
 Decimal totalInPrimaryCurrencyOf(const QList<std::shared_ptr<ZVBRLineItem>> &lines)
 {
-    return rounded(sum(lines, {&ZVBRLineItem::totalInPrimaryCurrency, &ZVBRLineItem::taxTotalInPrimaryCurrency}));
+    return rounded(sum(lines, {&ZVBRLineItem::totalInPrimaryCurrency, &ZVBRLineItem::taxTotalInPrimaryCurrency}),
+                   QString());
 }
 
 } // namespace
@@ -154,26 +155,26 @@ std::shared_ptr<ZVBRCurrency> ZVBRDocument::currency()
     return ZVBRCurrency::currencyWithCode(currencyCode());
 }
 
-Decimal ZVBRDocument::subtotal() { return rounded(sum(lineItems(), {&ZVBRLineItem::total})); }
-Decimal ZVBRDocument::subtotalInPrimaryCurrency() { return rounded(sum(lineItems(), {&ZVBRLineItem::totalInPrimaryCurrency})); }
-Decimal ZVBRDocument::costOfGoodsTotal() { return rounded(sum(lineItems(), {&ZVBRLineItem::costOfGoodsTotalInSalesCurrency})); }
+Decimal ZVBRDocument::subtotal() { return rounded(sum(lineItems(), {&ZVBRLineItem::total}), currencyCode()); }
+Decimal ZVBRDocument::subtotalInPrimaryCurrency() { return rounded(sum(lineItems(), {&ZVBRLineItem::totalInPrimaryCurrency}), QString()); }
+Decimal ZVBRDocument::costOfGoodsTotal() { return rounded(sum(lineItems(), {&ZVBRLineItem::costOfGoodsTotalInSalesCurrency}), currencyCode()); }
 Decimal ZVBRDocument::costOfGoodsTotalInPrimaryCurrency()
 {
-    return rounded(sum(lineItems(), {&ZVBRLineItem::costOfGoodsTotalInPrimaryCurrency}));
+    return rounded(sum(lineItems(), {&ZVBRLineItem::costOfGoodsTotalInPrimaryCurrency}), QString());
 }
-Decimal ZVBRDocument::additionalCostsTotal() { return rounded(sum(lineItems(), {&ZVBRLineItem::freightInSalesCurrency})); }
+Decimal ZVBRDocument::additionalCostsTotal() { return rounded(sum(lineItems(), {&ZVBRLineItem::freightInSalesCurrency}), currencyCode()); }
 Decimal ZVBRDocument::additionalCostsTotalInPrimaryCurrency()
 {
-    return rounded(sum(lineItems(), {&ZVBRLineItem::freightInPrimaryCurrency}));
+    return rounded(sum(lineItems(), {&ZVBRLineItem::freightInPrimaryCurrency}), QString());
 }
-Decimal ZVBRDocument::discountTotal() { return rounded(sum(lineItems(), {&ZVBRLineItem::discountInDollars})); }
+Decimal ZVBRDocument::discountTotal() { return rounded(sum(lineItems(), {&ZVBRLineItem::discountInDollars}), currencyCode()); }
 Decimal ZVBRDocument::discountTotalInPrimaryCurrency()
 {
-    return rounded(sum(lineItems(), {&ZVBRLineItem::discountInDollarsInPrimaryCurrency}));
+    return rounded(sum(lineItems(), {&ZVBRLineItem::discountInDollarsInPrimaryCurrency}), QString());
 }
-Decimal ZVBRDocument::taxTotal() { return rounded(sum(lineItems(), {&ZVBRLineItem::taxTotal})); }
-Decimal ZVBRDocument::taxTotalInPrimaryCurrency() { return rounded(sum(lineItems(), {&ZVBRLineItem::taxTotalInPrimaryCurrency})); }
-Decimal ZVBRDocument::total() { return totalOf(lineItems()); }
+Decimal ZVBRDocument::taxTotal() { return rounded(sum(lineItems(), {&ZVBRLineItem::taxTotal}), currencyCode()); }
+Decimal ZVBRDocument::taxTotalInPrimaryCurrency() { return rounded(sum(lineItems(), {&ZVBRLineItem::taxTotalInPrimaryCurrency}), QString()); }
+Decimal ZVBRDocument::total() { return totalOf(lineItems(), currencyCode()); }
 Decimal ZVBRDocument::totalInPrimaryCurrency() { return totalInPrimaryCurrencyOf(lineItems()); }
 
 ZVBRDocument::Balance ZVBRDocument::balance(BalanceReading reading)
@@ -189,18 +190,19 @@ ZVBRDocument::Balance ZVBRDocument::balance(BalanceReading reading, LineReading 
     QHash<QString, std::shared_ptr<ZVBRTax>> taxes;
     read.taxTotals.reserve(std::size_t(read.lines.size()));
     Decimal total;
+    const QString code = currencyCode();
     for (const auto &line : std::as_const(read.lines)) {
         const Decimal lineTotal = line->total();
         const auto lineTax = line->tax(taxes);
         read.taxTotals.push_back(line->taxTotalWith(lineTotal, lineTax.get()));
-        total += rounded(lineTotal + read.taxTotals.back());
+        total += rounded(lineTotal + read.taxTotals.back(), code);
     }
     Balance figures;
-    figures.total = rounded(total);
+    figures.total = rounded(total, code);
     if (reading == BalanceReading::WithPrimaryCurrency)
         figures.totalInPrimaryCurrency = totalInPrimaryCurrency(read);
     figures.paymentTotal = paymentTotal();
-    figures.outstandingBalance = rounded(figures.total - figures.paymentTotal);
+    figures.outstandingBalance = rounded(figures.total - figures.paymentTotal, code);
     if (kept)
         *kept = std::move(read);
     return figures;
@@ -214,7 +216,7 @@ std::optional<Decimal> ZVBRDocument::totalInPrimaryCurrency(const LineReading &r
             inPrimaryCurrency += reading.lines.at(i)->totalInPrimaryCurrency();
             inPrimaryCurrency += reading.lines.at(i)->taxTotalInPrimaryCurrencyOf(reading.taxTotals.at(std::size_t(i)));
         }
-        return rounded(inPrimaryCurrency);
+        return rounded(inPrimaryCurrency, QString());
     } catch (const DecimalError &) {
         return std::nullopt;
     }
@@ -229,38 +231,39 @@ Decimal ZVBRDocument::taxTotalForTaxID(const QVariant &taxID)
         if (wanted && id && *id == *wanted)
             matching.append(line);
     }
-    return rounded(sum(matching, {&ZVBRLineItem::taxTotal}));
+    return rounded(sum(matching, {&ZVBRLineItem::taxTotal}), currencyCode());
 }
 
 Decimal ZVBRDocument::subtotalInPrimaryCurrencyForProductGrouping(const ZVBRProductGrouping &grouping)
 {
-    return rounded(sum(inGrouping(lineItems(), grouping), {&ZVBRLineItem::totalInPrimaryCurrency}));
+    return rounded(sum(inGrouping(lineItems(), grouping), {&ZVBRLineItem::totalInPrimaryCurrency}), QString());
 }
 Decimal ZVBRDocument::costOfGoodsTotalInPrimaryCurrencyForProductGrouping(const ZVBRProductGrouping &grouping)
 {
-    return rounded(sum(inGrouping(lineItems(), grouping), {&ZVBRLineItem::costOfGoodsTotalInPrimaryCurrency}));
+    return rounded(sum(inGrouping(lineItems(), grouping), {&ZVBRLineItem::costOfGoodsTotalInPrimaryCurrency}), QString());
 }
 Decimal ZVBRDocument::additionalCostsTotalInPrimaryCurrencyForProductGrouping(const ZVBRProductGrouping &grouping)
 {
-    return rounded(sum(inGrouping(lineItems(), grouping), {&ZVBRLineItem::freightInPrimaryCurrency}));
+    return rounded(sum(inGrouping(lineItems(), grouping), {&ZVBRLineItem::freightInPrimaryCurrency}), QString());
 }
 Decimal ZVBRDocument::discountTotalInPrimaryCurrencyForProductGrouping(const ZVBRProductGrouping &grouping)
 {
-    return rounded(sum(inGrouping(lineItems(), grouping), {&ZVBRLineItem::discountInDollarsInPrimaryCurrency}));
+    return rounded(sum(inGrouping(lineItems(), grouping), {&ZVBRLineItem::discountInDollarsInPrimaryCurrency}), QString());
 }
 Decimal ZVBRDocument::taxTotalInPrimaryCurrencyForProductGrouping(const ZVBRProductGrouping &grouping)
 {
-    return rounded(sum(inGrouping(lineItems(), grouping), {&ZVBRLineItem::taxTotalInPrimaryCurrency}));
+    return rounded(sum(inGrouping(lineItems(), grouping), {&ZVBRLineItem::taxTotalInPrimaryCurrency}), QString());
 }
 Decimal ZVBRDocument::totalInPrimaryCurrencyForProductGrouping(const ZVBRProductGrouping &grouping)
 {
     return rounded(sum(inGrouping(lineItems(), grouping),
-                       {&ZVBRLineItem::totalInPrimaryCurrency, &ZVBRLineItem::taxTotalInPrimaryCurrency}));
+                       {&ZVBRLineItem::totalInPrimaryCurrency, &ZVBRLineItem::taxTotalInPrimaryCurrency}),
+                   QString());
 }
-Decimal ZVBRDocument::subtotalForTimeBasedLineItems() { return rounded(sum(timeBasedLineItems(), {&ZVBRLineItem::total})); }
+Decimal ZVBRDocument::subtotalForTimeBasedLineItems() { return rounded(sum(timeBasedLineItems(), {&ZVBRLineItem::total}), currencyCode()); }
 Decimal ZVBRDocument::subtotalForNonTimeBasedLineItems()
 {
-    return rounded(sum(nonTimeBasedLineItems(), {&ZVBRLineItem::total}));
+    return rounded(sum(nonTimeBasedLineItems(), {&ZVBRLineItem::total}), currencyCode());
 }
 Decimal ZVBRDocument::profitTotal() { return sum(lineItems(), {&ZVBRLineItem::profit}); }
 
@@ -343,7 +346,7 @@ QString ZVBRDocument::currencyAccountString()
 
 Decimal ZVBRDocument::subtotalForBURApplicableLineItems()
 {
-    return rounded(sum(lineItems(), {&ZVBRLineItem::valueForBURCalculation}));
+    return rounded(sum(lineItems(), {&ZVBRLineItem::valueForBURCalculation}), currencyCode());
 }
 
 QVariantList ZVBRDocument::lineItemsByProductGrouping()
@@ -438,7 +441,7 @@ void ZVBRDocument::refreshAdditionalBURLineItems()
             feeLine->setIsAdditionalBUR(true);
             feeLine->setName(QStringLiteral("Additional Usage Fees"));
         }
-        feeLine->setSalePrice(rounded(applicable * (*percentage / Decimal(100))));
+        feeLine->setSalePrice(rounded(applicable * (*percentage / Decimal(100)), currencyCode()));
     } else if (feeLine) {
         // Refused, the line has told the user and stays with its old fee.
         (void)feeLine->deleteLineItem();

@@ -38,10 +38,13 @@ const QString SalePriceKey = QStringLiteral("salePrice");
 const QString FreightKey = QStringLiteral("freight");
 const QString TaxIDKey = QStringLiteral("taxID");
 
-Decimal RD(const Decimal &value)
+// An amount in the currency, to that currency's own places (the primary's for an empty code).
+Decimal RD(const Decimal &value, const QString &currencyCode)
 {
-    return ZVBRLocalHelper::defaultRoundingHandler().round(value);
+    return ZVBRLocalHelper::roundingHandlerForCurrencyCode(currencyCode).round(value);
 }
+
+const QString InPrimary;
 
 void logNoRate(const QString &code)
 {
@@ -151,7 +154,8 @@ ZVBRLineItem::makeLineItemForDocument(const std::shared_ptr<ZVBRDocument> &docum
                     line->setMarkup(*percentage * Decimal::fromParts(1, -2));
             } else {
                 line->setSalePrice(line->roundedUnitPrice(product->salePrice() / line->cachedCostOfGoodsCurrencyRate()
-                                      * line->cachedSalesCurrencyRate()));
+                                                              * line->cachedSalesCurrencyRate(),
+                                                          line->salesCurrencyCode()));
             }
         }
         if (product->isTaxExempt()) {
@@ -442,11 +446,12 @@ std::shared_ptr<ZVBRCurrency> ZVBRLineItem::freightCurrency()
 Decimal ZVBRLineItem::costOfGoods()
 {
     if (auto stored = decimalFromVariant(m_objectData.value(CostKey)))
-        return roundedUnitPrice(*stored);
+        return roundedUnitPrice(*stored, costOfGoodsCurrencyCode());
     // Worked out from the host's cost at the rate the line keeps, and never written by reading
     // it: a read that stored it would leave a write for the next save to put over what
     // another user priced meanwhile.
-    return roundedUnitPrice(m_lineItem->costOfGoods() * cachedCostOfGoodsCurrencyRate());
+    return roundedUnitPrice(m_lineItem->costOfGoods() * cachedCostOfGoodsCurrencyRate(),
+                            costOfGoodsCurrencyCode());
 }
 
 void ZVBRLineItem::setCostOfGoods(const Decimal &cost)
@@ -501,9 +506,9 @@ Decimal ZVBRLineItem::salePrice()
     if (isSupplierOrderLine())
         return m_lineItem->costOfGoods() * cachedSalesCurrencyRate();
     if (auto stored = decimalFromVariant(m_objectData.value(SalePriceKey)))
-        return roundedUnitPrice(*stored);
+        return roundedUnitPrice(*stored, salesCurrencyCode());
     // Read at the rate the line keeps; never moved to another currency by reading it.
-    return roundedUnitPrice(m_lineItem->salePrice() * cachedSalesCurrencyRate());
+    return roundedUnitPrice(m_lineItem->salePrice() * cachedSalesCurrencyRate(), salesCurrencyCode());
 }
 
 void ZVBRLineItem::setSalePrice(const std::optional<Decimal> &price)
@@ -628,9 +633,10 @@ std::optional<std::pair<int, int>> ZVBRLineItem::documentPlaces() const
     return *m_placesOfDocument;
 }
 
-Decimal ZVBRLineItem::roundedUnitPrice(const Decimal &value) const
+Decimal ZVBRLineItem::roundedUnitPrice(const Decimal &value, const QString &currencyCode) const
 {
-    return ZVBRLocalHelper::decimalNumberHandlerWithScale(unitPricePlaces()).round(value);
+    return ZVBRLocalHelper::unitPriceRoundingHandlerForCurrencyCode(currencyCode, unitPricePlaces())
+        .round(value);
 }
 
 Decimal ZVBRLineItem::roundedRate(const Decimal &value) const
@@ -650,57 +656,58 @@ Decimal ZVBRLineItem::reverseComparisionCurrencyRate()
 }
 Decimal ZVBRLineItem::costOfGoodsInSalesCurrency()
 {
-    return roundedUnitPrice(costOfGoods() * directComparisionCurrencyRate());
+    return roundedUnitPrice(costOfGoods() * directComparisionCurrencyRate(), salesCurrencyCode());
 }
 Decimal ZVBRLineItem::costOfGoodsTotal()
 {
-    return RD(costOfGoods() * units());
+    return RD(costOfGoods() * units(), costOfGoodsCurrencyCode());
 }
 Decimal ZVBRLineItem::costOfGoodsTotalInSalesCurrency()
 {
-    return RD(costOfGoods() * units() * directComparisionCurrencyRate());
+    return RD(costOfGoods() * units() * directComparisionCurrencyRate(), salesCurrencyCode());
 }
 Decimal ZVBRLineItem::costOfGoodsTotalInPrimaryCurrency()
 {
-    return RD(costOfGoods() * units() / cachedCostOfGoodsCurrencyRate());
+    return RD(costOfGoods() * units() / cachedCostOfGoodsCurrencyRate(), InPrimary);
 }
 Decimal ZVBRLineItem::subtotal()
 {
-    return RD(salePrice() * units());
+    return RD(salePrice() * units(), salesCurrencyCode());
 }
 Decimal ZVBRLineItem::subtotalInPrimaryCurrency()
 {
-    return RD(salePrice() * units() / cachedSalesCurrencyRate());
+    return RD(salePrice() * units() / cachedSalesCurrencyRate(), InPrimary);
 }
 Decimal ZVBRLineItem::discountInDollars()
 {
-    return RD(m_lineItem->discountInDollars() * cachedSalesCurrencyRate());
+    return RD(m_lineItem->discountInDollars() * cachedSalesCurrencyRate(), salesCurrencyCode());
 }
 Decimal ZVBRLineItem::discountInDollarsInPrimaryCurrency()
 {
-    return RD(m_lineItem->discountInDollars());
+    return RD(m_lineItem->discountInDollars(), InPrimary);
 }
 Decimal ZVBRLineItem::freightInSalesCurrency()
 {
     const Decimal amount = freight();
     if (amount.isZero())
         return Decimal(0);
-    return RD(amount / cachedFreightCurrencyRate() * cachedSalesCurrencyRate());
+    return RD(amount / cachedFreightCurrencyRate() * cachedSalesCurrencyRate(), salesCurrencyCode());
 }
 Decimal ZVBRLineItem::freightInPrimaryCurrency()
 {
     const Decimal amount = freight();
     if (amount.isZero())
         return Decimal(0);
-    return RD(amount / cachedFreightCurrencyRate());
+    return RD(amount / cachedFreightCurrencyRate(), InPrimary);
 }
 Decimal ZVBRLineItem::total()
 {
-    return RD(subtotal() - discountInDollars() + freightInSalesCurrency());
+    return RD(subtotal() - discountInDollars() + freightInSalesCurrency(), salesCurrencyCode());
 }
 Decimal ZVBRLineItem::totalInPrimaryCurrency()
 {
-    return RD(subtotalInPrimaryCurrency() - discountInDollarsInPrimaryCurrency() + freightInPrimaryCurrency());
+    return RD(subtotalInPrimaryCurrency() - discountInDollarsInPrimaryCurrency() + freightInPrimaryCurrency(),
+              InPrimary);
 }
 Decimal ZVBRLineItem::taxTotal()
 {
@@ -712,7 +719,7 @@ Decimal ZVBRLineItem::taxTotalOf(const Decimal &lineTotal)
 }
 Decimal ZVBRLineItem::taxTotalWith(const Decimal &lineTotal, const ZVBRTax *lineTax)
 {
-    return lineTax ? RD(lineTotal * lineTax->rate()) : Decimal(0);
+    return lineTax ? RD(lineTotal * lineTax->rate(), salesCurrencyCode()) : Decimal(0);
 }
 Decimal ZVBRLineItem::taxTotalInPrimaryCurrency()
 {
@@ -720,17 +727,17 @@ Decimal ZVBRLineItem::taxTotalInPrimaryCurrency()
 }
 Decimal ZVBRLineItem::taxTotalInPrimaryCurrencyOf(const Decimal &taxTotal)
 {
-    return RD(taxTotal / cachedSalesCurrencyRate());
+    return RD(taxTotal / cachedSalesCurrencyRate(), InPrimary);
 }
 Decimal ZVBRLineItem::totalIncludingTaxes()
 {
     // The line's total once: a document's total asks this of every line.
     const Decimal lineTotal = total();
-    return RD(lineTotal + taxTotalOf(lineTotal));
+    return RD(lineTotal + taxTotalOf(lineTotal), salesCurrencyCode());
 }
 Decimal ZVBRLineItem::profit()
 {
-    return RD((salePrice() - costOfGoodsInSalesCurrency()) * units() - discountInDollars());
+    return RD((salePrice() - costOfGoodsInSalesCurrency()) * units() - discountInDollars(), salesCurrencyCode());
 }
 std::optional<Decimal> ZVBRLineItem::effectiveMargin()
 {
@@ -742,17 +749,17 @@ std::optional<Decimal> ZVBRLineItem::effectiveMargin()
 Decimal ZVBRLineItem::salePriceIncludingDiscount()
 {
     const Decimal quantity = units();
-    return quantity.isZero() ? Decimal(0) : roundedUnitPrice((subtotal() - discountInDollars()) / quantity);
+    return quantity.isZero() ? Decimal(0) : roundedUnitPrice((subtotal() - discountInDollars()) / quantity, salesCurrencyCode());
 }
 Decimal ZVBRLineItem::salePriceIncludingFreight()
 {
     const Decimal quantity = units();
-    return quantity.isZero() ? Decimal(0) : roundedUnitPrice((subtotal() + freightInSalesCurrency()) / quantity);
+    return quantity.isZero() ? Decimal(0) : roundedUnitPrice((subtotal() + freightInSalesCurrency()) / quantity, salesCurrencyCode());
 }
 Decimal ZVBRLineItem::salePriceIncludingDiscountAndFreight()
 {
     const Decimal quantity = units();
-    return quantity.isZero() ? Decimal(0) : roundedUnitPrice(total() / quantity);
+    return quantity.isZero() ? Decimal(0) : roundedUnitPrice(total() / quantity, salesCurrencyCode());
 }
 
 QString ZVBRLineItem::currencyCalculationString()

@@ -342,7 +342,7 @@ public:
 private:
     ZVBRLineItem() = default;
 
-    Decimal roundedUnitPrice(const Decimal &value) const;
+    Decimal roundedUnitPrice(const Decimal &value, const QString &currencyCode) const;
     Decimal roundedRate(const Decimal &value) const;
     // The places its document keeps (unit prices, rates); none while it keeps none.
     std::optional<std::pair<int, int>> documentPlaces() const;

@@ -89,8 +89,9 @@ Decimal ZVBRBalanceSum::amountInCurrency(const QString &currencyCode) const
     if (!rate)
         HLOG(QStringLiteral("error: %1 has no rate; the balance stays in the primary currency")
                  .arg(currencyCode));
-    return ZVBRLocalHelper::defaultRoundingHandler().round(rate ? m_primarySum * *rate
-                                                                : m_primarySum);
+    if (!rate)
+        return ZVBRLocalHelper::defaultRoundingHandler().round(m_primarySum);
+    return ZVBRLocalHelper::roundingHandlerForCurrencyCode(currencyCode).round(m_primarySum * *rate);
 }
 
 std::optional<Decimal> ZVBRBalanceSum::wholeAmountInCurrency(const QString &currencyCode) const

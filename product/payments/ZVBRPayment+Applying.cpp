@@ -36,9 +36,9 @@ Decimal notBelowZero(const Decimal &amount)
     return amount > Decimal(0) ? amount : Decimal();
 }
 
-Decimal rounded(const Decimal &amount)
+Decimal rounded(const Decimal &amount, const ZVBRPayment &payment)
 {
-    return ZVBRLocalHelper::defaultRoundingHandler().round(amount);
+    return ZVBRLocalHelper::roundingHandlerForCurrencyCode(payment.amountCurrencyCode()).round(amount);
 }
 
 } // namespace
@@ -99,7 +99,7 @@ Decimal ZVBRPayment::applyPaymentAmount(const std::optional<Decimal> &amount, bo
     // what the user expects to see applied.
     Decimal expected = spreadAmountOverAllocations({}, false);
     if (offered && wanted && !paymentAllocations().isEmpty()) {
-        const Decimal offeredApplied = notBelowZero(rounded(smaller(*wanted, *offered)));
+        const Decimal offeredApplied = notBelowZero(rounded(smaller(*wanted, *offered), *this));
         if (expected < offeredApplied)
             expected = offeredApplied;
     }
@@ -184,7 +184,7 @@ QList<Take> spreadOver(const ZVBRPayment &payment, const Decimal &amount,
         const qint64 documentID = allocation->documentID().toLongLong();
         const Decimal cap = allocation->allocatedAmount()
             + (document ? document->outstandingBalance() : Decimal()) - takenBeyond[documentID];
-        const Decimal taken = notBelowZero(rounded(smaller(remaining, cap)));
+        const Decimal taken = notBelowZero(rounded(smaller(remaining, cap), payment));
         takenBeyond[documentID] += taken - allocation->allocatedAmount();
         remaining -= taken;
         takes.append({allocation, taken});
@@ -220,7 +220,7 @@ QHash<qint64, Decimal> ZVBRPayment::offeredAllocations() const
     QHash<qint64, Decimal> offered;
     if (!m_offeredAmount)
         return offered;
-    for (const auto &[allocation, amount] : spreadOver(*this, rounded(*m_offeredAmount), {})) {
+    for (const auto &[allocation, amount] : spreadOver(*this, rounded(*m_offeredAmount, *this), {})) {
         if (allocation->cMap() && allocation->cMap()->hasPrimaryKey())
             offered.insert(allocation->cMap()->primaryKey(), amount.value_or(Decimal()));
     }
@@ -266,7 +266,7 @@ ZVBRPayment::allocateToDocument(const std::shared_ptr<ZVBRDocument> &document)
         return nullptr;
     }
     const Decimal applied = made->allocatedAmount();
-    if (applied < rounded(smaller(leftSeen, owedSeen))) {
+    if (applied < rounded(smaller(leftSeen, owedSeen), *this)) {
         const QString cause = owed < owedSeen
             ? QStringLiteral("meanwhile another payment was applied to the document")
             : QStringLiteral("meanwhile more of this payment was allocated to other documents");

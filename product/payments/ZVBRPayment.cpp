@@ -440,7 +440,8 @@ bool ZVBRPayment::setPaymentDate(const QDateTime &date)
 Decimal ZVBRPayment::paymentAmount() const
 {
     const std::optional<Decimal> amount = decimalFromVariant(value(PaymentAmountKey));
-    return amount ? ZVBRLocalHelper::defaultRoundingHandler().round(*amount) : Decimal();
+    return amount ? ZVBRLocalHelper::roundingHandlerForCurrencyCode(amountCurrencyCode()).round(*amount)
+                  : Decimal();
 }
 
 QString ZVBRPayment::amountString(const Decimal &amount)
@@ -502,6 +503,12 @@ QString ZVBRPayment::currencyCode()
     if (!primary.isEmpty())
         setValueAndSave(CurrencyCodeKey, primary);
     return primary;
+}
+
+QString ZVBRPayment::amountCurrencyCode() const
+{
+    const QString code = value(CurrencyCodeKey).toString();
+    return code.isEmpty() ? ZVBRCurrency::primaryCurrencyCode() : code;
 }
 
 bool ZVBRPayment::setCurrencyCode(const QString &currencyCode)
@@ -596,11 +603,14 @@ bool ZVBRPayment::ownsAllocation(const ZVBRPaymentAllocation &allocation) const
 QList<std::shared_ptr<ZVBRPaymentAllocation>> ZVBRPayment::paymentAllocations() const
 {
     QList<std::shared_ptr<ZVBRPaymentAllocation>> allocations;
+    const QString code = amountCurrencyCode();
     for (qint64 id : paymentAllocationIDs()) {
         // A listed ID may be stale: its row gone, or its key reused by another payment's.
         auto allocation = ZVBRPaymentAllocation::paymentAllocationWithID(id);
-        if (allocation && ownsAllocation(*allocation))
+        if (allocation && ownsAllocation(*allocation)) {
+            allocation->setAmountCurrencyCode(code);
             allocations.append(allocation);
+        }
     }
     return allocations;
 }

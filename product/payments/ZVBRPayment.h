@@ -136,6 +136,9 @@ public:
 
     // The stored code; when absent, the primary currency code, which is then stored.
     QString currencyCode();
+    // The code its amounts are read in, as stored (the primary currency's when none): what
+    // they are rounded to, and never written by reading it.
+    QString amountCurrencyCode() const;
     // Stores the code; an empty code stores the primary currency's.
     // False when the database refused the write.
     bool setCurrencyCode(const QString &currencyCode);

@@ -152,6 +152,7 @@ void ZVBRPaymentAllocation::setPayment(ZVBRPayment *payment)
     const QVariant id = payment->paymentID();
     if (id.isValid())
         setValue(PaymentIDKey, id);
+    m_amountCurrencyCode.reset();
 }
 
 QDateTime ZVBRPaymentAllocation::paymentDate() const
@@ -217,10 +218,25 @@ void ZVBRPaymentAllocation::setDocument(const ZVBRDocument *document)
     setEstimate(document ? document->nativeEstimate() : nullptr);
 }
 
+void ZVBRPaymentAllocation::setAmountCurrencyCode(const QString &currencyCode)
+{
+    if (!currencyCode.isEmpty())
+        m_amountCurrencyCode = currencyCode;
+}
+
 Decimal ZVBRPaymentAllocation::allocatedAmount() const
 {
     const std::optional<Decimal> amount = decimalFromVariant(value(AllocatedAmountKey));
-    return amount ? ZVBRLocalHelper::defaultRoundingHandler().round(*amount) : Decimal();
+    if (!amount)
+        return Decimal();
+    // In its payment's currency, which is its document's.
+    if (!m_amountCurrencyCode) {
+        const auto owner = payment();
+        if (!owner)
+            return ZVBRLocalHelper::defaultRoundingHandler().round(*amount);
+        m_amountCurrencyCode = owner->amountCurrencyCode();
+    }
+    return ZVBRLocalHelper::roundingHandlerForCurrencyCode(*m_amountCurrencyCode).round(*amount);
 }
 
 void ZVBRPaymentAllocation::setAllocatedAmount(const std::optional<Decimal> &amount)

@@ -69,6 +69,9 @@ public:
 
     // Rounded to 2 places; 0 when unset.
     Decimal allocatedAmount() const;
+    // The currency its amount is in, told by a list that knows it (its document's or its
+    // payment's), so that reading the amount asks for no payment.
+    void setAmountCurrencyCode(const QString &currencyCode);
     // Amounts above 0 are stored, anything else removes the key; then saves.
     void setAllocatedAmount(const std::optional<Decimal> &amount);
     QString allocatedAmountString() const;
@@ -100,4 +103,8 @@ private:
     SaveCheck saveCheck() const;
     // Takes the allocation's ID off the lists of its payment and document.
     void removeFromLists(ZVBRPayment *ownerPayment, ZVBRDocument *ownerDocument);
+
+    // The currency its amount is rounded in (its payment's), asked once: a payment's currency
+    // does not change while it has allocations.
+    mutable std::optional<QString> m_amountCurrencyCode;
 };

@@ -2,6 +2,7 @@
 // at every call, so a changed setting applies to the next calculation.
 #include "ZVBRLocalHelper.h"
 
+#include "CurrencyPlaces.h"
 #include "Decimal.h"
 #include "ZVBRCurrency.h"
 #include "ZVBRNumberFormatter.h"
@@ -22,12 +23,12 @@ ZVBRRoundingHandler ZVBRLocalHelper::decimalNumberHandlerWithScale(std::optional
 
 ZVBRRoundingHandler ZVBRLocalHelper::defaultRoundingHandler()
 {
-    return decimalNumberHandlerWithScale(DefaultScale);
+    return roundingHandlerForCurrencyCode(QString());
 }
 
 ZVBRRoundingHandler ZVBRLocalHelper::unitPriceRoundingHandler()
 {
-    return decimalNumberHandlerWithScale(unitPriceRounding());
+    return unitPriceRoundingHandlerForCurrencyCode(QString());
 }
 
 ZVBRRoundingHandler ZVBRLocalHelper::currencyRateRoundingHandler()
@@ -35,15 +36,37 @@ ZVBRRoundingHandler ZVBRLocalHelper::currencyRateRoundingHandler()
     return decimalNumberHandlerWithScale(currencyRateRounding());
 }
 
+int ZVBRLocalHelper::placesForCurrencyCode(const QString &currencyCode,
+                                           std::optional<int> twoPlaceCurrencyPlaces)
+{
+    const QString code = currencyCode.isEmpty() ? ZVBRCurrency::primaryCurrencyCode() : currencyCode;
+    const int own = currencyDecimalPlaces(code);
+    return own == DefaultScale ? twoPlaceCurrencyPlaces.value_or(DefaultScale) : own;
+}
+
+ZVBRRoundingHandler ZVBRLocalHelper::roundingHandlerForCurrencyCode(const QString &currencyCode)
+{
+    return decimalNumberHandlerWithScale(placesForCurrencyCode(currencyCode));
+}
+
+ZVBRRoundingHandler
+ZVBRLocalHelper::unitPriceRoundingHandlerForCurrencyCode(const QString &currencyCode,
+                                                         std::optional<int> unitPricePlaces)
+{
+    return decimalNumberHandlerWithScale(
+        placesForCurrencyCode(currencyCode, unitPricePlaces.value_or(unitPriceRounding())));
+}
+
 ZVBRNumberFormatter ZVBRLocalHelper::numberFormatterForCurrencyCode(const QString &currencyCode,
                                                                     std::optional<int> scale)
 {
     const QString primary = ZVBRCurrency::primaryCurrencyCode();
     const QString code = currencyCode.isEmpty() ? primary : currencyCode;
+    const int places = placesForCurrencyCode(code, scale);
     ZVBRNumberFormatter formatter(ZVBRNumberFormatter::Style::Currency);
     formatter.setCurrencyCode(code);
-    formatter.setMaximumFractionDigits(scale.value_or(DefaultScale));
-    formatter.setMinimumFractionDigits(scale.value_or(DefaultScale));
+    formatter.setMaximumFractionDigits(places);
+    formatter.setMinimumFractionDigits(places);
     // Amounts in the home currency read as the user writes them; foreign ones in one
     // neutral form that names the currency.
     formatter.setUsesLocaleConventions(!code.isEmpty() && code == primary);
@@ -54,7 +77,7 @@ ZVBRNumberFormatter ZVBRLocalHelper::numberFormatterForCurrencyCode(const QStrin
 ZVBRNumberFormatter
 ZVBRLocalHelper::defaultNumberFormatterForCurrencyCode(const QString &currencyCode)
 {
-    return numberFormatterForCurrencyCode(currencyCode, DefaultScale);
+    return numberFormatterForCurrencyCode(currencyCode, std::nullopt);
 }
 
 ZVBRNumberFormatter

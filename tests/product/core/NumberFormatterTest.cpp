@@ -1,3 +1,4 @@
+#include "CurrencyPlaces.h"
 #include "MoneyFixture.h"
 
 #include "Decimal.h"
@@ -239,6 +240,9 @@ TEST_F(ZVBRFormatters, EveryLocaleReadsBackWhatEachFormatterWrites)
             const char *name;
             std::function<QString(const Decimal &)> write;
             std::function<std::optional<Decimal>(const QString &)> read;
+            // Money is written to its currency's places (none for the CFA franc): that is
+            // what reads back.
+            int places = 10;
         } formatters[] = {
             {"home currency",
              [](const Decimal &v) {
@@ -246,7 +250,8 @@ TEST_F(ZVBRFormatters, EveryLocaleReadsBackWhatEachFormatterWrites)
              },
              [](const QString &t) {
                  return ZVBRLocalHelper::defaultNumberFormatterForCurrencyCode().numberFromString(t);
-             }},
+             },
+             currencyDecimalPlaces(home)},
             {"other currency",
              [&](const Decimal &v) {
                  return ZVBRLocalHelper::unitPriceNumberFormatterForCurrencyCode(foreign)
@@ -264,12 +269,13 @@ TEST_F(ZVBRFormatters, EveryLocaleReadsBackWhatEachFormatterWrites)
              [](const QString &t) { return NumberReader().acceptingPercent().read(t); }},
             {"currency field",
              [&](const Decimal &v) { return ZVBRCurrencyTextField::formatCurrency(v, locale); },
-             [&](const QString &t) { return ZVBRCurrencyTextField::parseCurrency(t, locale); }},
+             [&](const QString &t) { return ZVBRCurrencyTextField::parseCurrency(t, locale); },
+             currencyDecimalPlaces(locale.currencySymbol(QLocale::CurrencyIsoCode))},
         };
         for (const auto &formatter : formatters) {
             for (const char *amount : {"1234567.5", "-1234.5", "0.75", "12", "-0.25"}) {
-                const Decimal value = dec(amount);
-                const QString text = formatter.write(value);
+                const Decimal value = dec(amount).rounded(formatter.places);
+                const QString text = formatter.write(dec(amount));
                 const std::optional<Decimal> back = formatter.read(text);
                 if (back == std::optional<Decimal>(value))
                     continue;

@@ -144,22 +144,24 @@ TEST_F(DocumentLineItemsTabTest, RowsAndTotalsShowTheDocument)
     TestSupport::saveScreenshot(tab->view(), QStringLiteral("ZVBRDocumentEditLineItemsViewController"));
 }
 
-// The lines read as the editor's fields show them: in the document's currency (yen here),
-// unit prices by the unit-price rounding (four places), amounts by the currency's with
-// grouping and sign, units and pending stock with the product's selling unit.
+// The lines read as the editor's fields show them: in the document's currency (US dollars
+// here), unit prices by the unit-price rounding (four places), amounts by the currency's with
+// grouping and sign, units and pending stock with the product's selling unit. A yen has no
+// fractions, whatever the unit-price rounding.
 TEST_F(DocumentLineItemsTabTest, FiguresShowTheDocumentCurrencyAndRounding)
 {
     ASSERT_TRUE(ZVBRLocalHelper::setPreferenceValue(QStringLiteral("unitPriceRounding"), 4));
+    useRate("USD", "0.65");
     useRate("JPY", "95");
     enableStockControl(true);
     product()->setSellingUnit(QStringLiteral("box"));
     auto document = documentOfType(ZVBRDocument::SalesOrder);
-    document->setCurrencyCode(QStringLiteral("JPY"));
+    document->setCurrencyCode(QStringLiteral("USD"));
     auto bolts = productLine(document, "1234.5");
     bolts->setSalePrice(D("2.34567"));
     auto credit = customLine(document, "0", "-12.5");
     ASSERT_TRUE(save());
-    ASSERT_EQ(bolts->salesCurrencyCode(), QStringLiteral("JPY"));
+    ASSERT_EQ(bolts->salesCurrencyCode(), QStringLiteral("USD"));
     auto tab = openTab(document);
     const QAbstractItemModel *lines = tab->tableView()->model();
 
@@ -167,15 +169,29 @@ TEST_F(DocumentLineItemsTabTest, FiguresShowTheDocumentCurrencyAndRounding)
     const QList<Cell> cells {
         {"lines", lines, 0, "Units", quantityText("1234.5", "box")},
         {"lines", lines, 0, "Pending", quantityText("1234.5", "box")},
-        {"lines", lines, 0, "Price", unitPriceText("2.3457", "JPY")},
-        {"lines", lines, 0, "Total", amountText(bolts->total().toString(), "JPY")},
-        {"lines", lines, 1, "Price", unitPriceText("-12.5", "JPY")},
-        {"lines", lines, 1, "Total", amountText("-12.5", "JPY")},
+        {"lines", lines, 0, "Price", unitPriceText("2.3457", "USD")},
+        {"lines", lines, 0, "Total", amountText(bolts->total().toString(), "USD")},
+        {"lines", lines, 1, "Price", unitPriceText("-12.5", "USD")},
+        {"lines", lines, 1, "Total", amountText("-12.5", "USD")},
     };
     const QStringList problems = mismatches(cells);
     EXPECT_TRUE(problems.isEmpty()) << problems.join(QLatin1Char('\n')).toStdString();
-    EXPECT_TRUE(amountText(bolts->total().toString(), "JPY").contains(QStringLiteral("2,89")))
+    EXPECT_TRUE(amountText(bolts->total().toString(), "USD").contains(QStringLiteral("2,89")))
         << "a large amount is grouped";
+
+    auto inYen = documentOfType(ZVBRDocument::SalesOrder);
+    inYen->setCurrencyCode(QStringLiteral("JPY"));
+    auto yen = productLine(inYen, "1234.5");
+    yen->setSalePrice(D("2.34567"));
+    ASSERT_TRUE(save());
+    auto yenTab = openTab(inYen);
+    const QAbstractItemModel *yenLines = yenTab->tableView()->model();
+    const QStringList yenProblems = mismatches({
+        {"lines", yenLines, 0, "Price", unitPriceText("2", "JPY")},
+        {"lines", yenLines, 0, "Total", amountText("2469", "JPY")},
+    });
+    EXPECT_TRUE(yenProblems.isEmpty()) << yenProblems.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(yen->total(), D("2469"));
 }
 
 TEST_F(DocumentLineItemsTabTest, LockedDocumentKeepsOnlyActionsAndRatesEnabled)

@@ -231,6 +231,35 @@ TEST_F(LineItemEditorTest, APriceTypedAsShownInARightToLeftLocaleIsTaken)
     }
 }
 
+// A cost is typed and kept to its currency's own places: a dinar's third place stays, a yen
+// has none, and a dollar still follows the unit-price setting.
+TEST_F(LineItemEditorTest, ACostIsKeptToItsCurrencysOwnPlaces)
+{
+    useRate("KWD", "0.2");
+    useRate("JPY", "90");
+    const struct
+    {
+        const char *code;
+        const char *typed;
+        const char *stored;
+        const char *shown;
+    } cases[] = {{"KWD", "1,234.567", "1234.567", "KWD\u00a01,234.567"},
+                 {"JPY", "1,235", "1235", "JP\u00a5\u00a01,235"},
+                 {"JPY", "99.5", "100", "JP\u00a5\u00a0100"},
+                 {"USD", "12.345", "12.35", "US$\u00a012.35"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed);
+        auto line = customLine(documentOfType(Doc::Quote), "10", "15", "1");
+        ASSERT_TRUE(line->setCostOfGoodsCurrencyCode(QString::fromLatin1(c.code)));
+        auto editor = openEditor(line);
+        QLineEdit *cost = field(editor->costOfGoodsSubViewController(), "costOfGoodsTextField");
+        type(cost, QString::fromUtf8(c.typed));
+        EXPECT_EQ(line->costOfGoods(), D(c.stored)) << line->costOfGoods().toString().toStdString();
+        EXPECT_EQ(cost->text().toStdString(), std::string(c.shown));
+        EXPECT_EQ(line->costOfGoodsString().toStdString(), std::string(c.shown));
+    }
+}
+
 // A French user types a cost in dollars as French numbers are written: it is that cost. Text
 // that is no amount is refused and the user is told how to type one.
 TEST_F(LineItemEditorTest, ACostInAnotherCurrencyReadsTheUsersOwnForm)
