@@ -266,6 +266,14 @@ struct DLPObjectContext::Private
         bool add;
     };
     std::vector<LinkChange> links;
+    // Adds to the set the pending records owned by one in it (a document's lines, a record's
+    // connector maps), and theirs.
+    void addPendingOwnedBy(QSet<const DLPObject *> &records) const;
+    // Records whose unsaved changes a window keeps after a refused save: only a save of them
+    // writes them (holdUnsavedChanges).
+    QHash<DLPObject *, DLPObjectPtr> held;
+    // Those records with the pending records they own.
+    QSet<const DLPObject *> heldElsewhere() const;
 
     quint64 insertSerial = 0;
     std::shared_ptr<GWUser> user;
@@ -1892,6 +1900,11 @@ std::optional<QVariant> DLPObjectContext::mergeAttributeNow(const DLPObjectPtr &
 
 bool DLPObjectContext::saveChanges(QString *error)
 {
+    return saveSettingAside(d->heldElsewhere(), error);
+}
+
+bool DLPObjectContext::writePendingChanges(QString *error)
+{
     const DLPRefusedWritePresenter::WriteWatch refusals(*d->store);
     dropReadSnapshot();
     auto fail = [&](const QString &message) {
@@ -2170,6 +2183,7 @@ void DLPObjectContext::Private::tellSaved(DLPObjectContext *sender)
 void DLPObjectContext::revertChanges()
 {
     dropReadSnapshot();
+    d->held.clear();
     for (const DLPObjectPtr &o : d->inserted) {
         o->m_state = DLPObject::State::Transient;
         o->m_context = nullptr;
@@ -2199,50 +2213,12 @@ void DLPObjectContext::revertChanges(const QList<DLPObjectPtr> &records)
     }
     if (reverting.isEmpty())
         return;
-    // Whether a to-one of the record names an owner being reverted (an owner whose deletion
-    // cascades to it): a document's lines, a record's connector maps.
-    auto ownedByReverted = [&](const DLPObject &o) {
-        for (const RelationshipDescription &r : o.m_entity->relationships()) {
-            if (!r.isToOne())
-                continue;
-            const EntityDescription *owner = d->schema->entity(r.destination);
-            if (!owner)
-                continue;
-            const bool cascades = std::any_of(
-                owner->relationships().cbegin(), owner->relationships().cend(),
-                [&](const RelationshipDescription &inverse) {
-                    return inverse.isToMany() && inverse.inverse == r.name
-                        && inverse.destination == o.entityName()
-                        && inverse.deleteRule == RelationshipDescription::DeleteRule::Cascade;
-                });
-            if (!cascades)
-                continue;
-            if (const DLPObjectPtr target = o.m_pendingTargets.value(r.name)) {
-                if (reverting.contains(target.get()))
-                    return true;
-                continue;
-            }
-            const QVariant key = o.m_values.value(o.m_entity->attributeIndex(r.foreignKey));
-            const auto registry = d->registered.find(owner);
-            if (!key.isValid() || registry == d->registered.end())
-                continue;
-            if (const DLPObject *found = registry->second.find(key.toLongLong()); found && reverting.contains(found))
-                return true;
-        }
-        return false;
-    };
+    for (const DLPObjectPtr &o : records)
+        d->held.remove(o.get());
+    d->addPendingOwnedBy(reverting);
     std::vector<DLPObjectPtr> pending(d->inserted.begin(), d->inserted.end());
     pending.insert(pending.end(), d->updated.cbegin(), d->updated.cend());
     pending.insert(pending.end(), d->deleted.cbegin(), d->deleted.cend());
-    for (bool grew = true; grew;) {
-        grew = false;
-        for (const DLPObjectPtr &o : pending) {
-            if (!reverting.contains(o.get()) && ownedByReverted(*o)) {
-                reverting.insert(o.get());
-                grew = true;
-            }
-        }
-    }
     std::vector<DLPObjectPtr> inserts;
     QList<DLPObjectPtr> reread;
     for (const DLPObjectPtr &o : pending) {
@@ -2266,6 +2242,156 @@ void DLPObjectContext::revertChanges(const QList<DLPObjectPtr> &records)
     for (const DLPObjectPtr &o : std::as_const(reread))
         d->reread(o);
     d->optionsCache->invalidate();
+}
+
+void DLPObjectContext::Private::addPendingOwnedBy(QSet<const DLPObject *> &records) const
+{
+    // Whether a to-one of the record names an owner in the set (an owner whose deletion
+    // cascades to it): a document's lines, a record's connector maps.
+    auto ownedByOneOf = [&](const DLPObject &o) {
+        for (const RelationshipDescription &r : o.m_entity->relationships()) {
+            if (!r.isToOne())
+                continue;
+            const EntityDescription *owner = schema->entity(r.destination);
+            if (!owner)
+                continue;
+            const bool cascades = std::any_of(
+                owner->relationships().cbegin(), owner->relationships().cend(),
+                [&](const RelationshipDescription &inverse) {
+                    return inverse.isToMany() && inverse.inverse == r.name
+                        && inverse.destination == o.entityName()
+                        && inverse.deleteRule == RelationshipDescription::DeleteRule::Cascade;
+                });
+            if (!cascades)
+                continue;
+            if (const DLPObjectPtr target = o.m_pendingTargets.value(r.name)) {
+                if (records.contains(target.get()))
+                    return true;
+                continue;
+            }
+            const QVariant key = o.m_values.value(o.m_entity->attributeIndex(r.foreignKey));
+            const auto registry = registered.find(owner);
+            if (!key.isValid() || registry == registered.end())
+                continue;
+            if (const DLPObject *found = registry->second.find(key.toLongLong()); found && records.contains(found))
+                return true;
+        }
+        return false;
+    };
+    std::vector<DLPObjectPtr> pending(inserted.begin(), inserted.end());
+    pending.insert(pending.end(), updated.cbegin(), updated.cend());
+    pending.insert(pending.end(), deleted.cbegin(), deleted.cend());
+    for (bool grew = true; grew;) {
+        grew = false;
+        for (const DLPObjectPtr &o : pending) {
+            if (!records.contains(o.get()) && ownedByOneOf(*o)) {
+                records.insert(o.get());
+                grew = true;
+            }
+        }
+    }
+}
+
+bool DLPObjectContext::saveChanges(const QList<DLPObjectPtr> &records, QString *error)
+{
+    QSet<const DLPObject *> saving;
+    for (const DLPObjectPtr &o : records) {
+        if (o && o->m_context == this)
+            saving.insert(o.get());
+    }
+    d->addPendingOwnedBy(saving);
+    QSet<const DLPObject *> aside = d->heldElsewhere();
+    for (const DLPObject *o : std::as_const(saving))
+        aside.remove(o);
+    const bool saved = saveSettingAside(aside, error);
+    if (saved) {
+        for (const DLPObjectPtr &o : records)
+            d->held.remove(o.get());
+    }
+    return saved;
+}
+
+void DLPObjectContext::holdUnsavedChanges(const QList<DLPObjectPtr> &records)
+{
+    for (const DLPObjectPtr &o : records) {
+        if (o && o->m_context == this)
+            d->held.insert(o.get(), o);
+    }
+}
+
+QSet<const DLPObject *> DLPObjectContext::Private::heldElsewhere() const
+{
+    QSet<const DLPObject *> records;
+    for (auto it = held.cbegin(); it != held.cend(); ++it)
+        records.insert(it.key());
+    if (!records.isEmpty())
+        addPendingOwnedBy(records);
+    return records;
+}
+
+bool DLPObjectContext::saveSettingAside(const QSet<const DLPObject *> &aside, QString *error)
+{
+    if (aside.isEmpty())
+        return writePendingChanges(error);
+    QSet<const DLPObject *> saving;
+    for (const DLPObjectPtr &o : d->inserted)
+        saving.insert(o.get());
+    for (auto it = d->updated.cbegin(); it != d->updated.cend(); ++it)
+        saving.insert(it.key());
+    for (auto it = d->deleted.cbegin(); it != d->deleted.cend(); ++it)
+        saving.insert(it.key());
+    for (const DLPObject *o : aside)
+        saving.remove(o);
+    // Every other pending change is set aside for the save and put back after it, so that
+    // another window's unsaved edits are neither written by it nor make it fail.
+    std::vector<DLPObjectPtr> otherInserts;
+    QHash<DLPObject *, DLPObjectPtr> otherUpdates;
+    QHash<DLPObject *, DLPObjectPtr> otherDeletes;
+    std::vector<Private::LinkChange> otherLinks;
+    std::vector<DLPObjectPtr> ownInserts;
+    for (const DLPObjectPtr &o : d->inserted)
+        (saving.contains(o.get()) ? ownInserts : otherInserts).push_back(o);
+    d->inserted = std::move(ownInserts);
+    for (auto it = d->updated.begin(); it != d->updated.end();) {
+        if (saving.contains(it.key())) {
+            ++it;
+        } else {
+            otherUpdates.insert(it.key(), it.value());
+            it = d->updated.erase(it);
+        }
+    }
+    for (auto it = d->deleted.begin(); it != d->deleted.end();) {
+        if (saving.contains(it.key())) {
+            ++it;
+        } else {
+            otherDeletes.insert(it.key(), it.value());
+            it = d->deleted.erase(it);
+        }
+    }
+    std::vector<Private::LinkChange> ownLinks;
+    for (Private::LinkChange &l : d->links) {
+        const bool own = !aside.contains(l.a.get()) && !aside.contains(l.b.get());
+        (own ? ownLinks : otherLinks).push_back(std::move(l));
+    }
+    d->links = std::move(ownLinks);
+    // Which of them are to be kept in the trash: a save clears its list.
+    QList<DLPObject *> otherTrash;
+    for (auto it = otherDeletes.cbegin(); it != otherDeletes.cend(); ++it) {
+        if (d->keepInTrash.contains(it.key()))
+            otherTrash << it.key();
+    }
+    const bool saved = writePendingChanges(error);
+    for (DLPObject *o : std::as_const(otherTrash))
+        d->keepInTrash.insert(o);
+    // Back in the order they were made; what this save left pending (it failed) stays too.
+    d->inserted.insert(d->inserted.end(), otherInserts.begin(), otherInserts.end());
+    for (auto it = otherUpdates.cbegin(); it != otherUpdates.cend(); ++it)
+        d->updated.insert(it.key(), it.value());
+    for (auto it = otherDeletes.cbegin(); it != otherDeletes.cend(); ++it)
+        d->deleted.insert(it.key(), it.value());
+    d->links.insert(d->links.end(), std::make_move_iterator(otherLinks.begin()),
+                    std::make_move_iterator(otherLinks.end()));
+    return saved;
 }
 
 void DLPObjectContext::Private::reread(const DLPObjectPtr &o)

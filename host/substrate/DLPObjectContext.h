@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QVariantMap>
 #include <functional>
@@ -141,6 +142,14 @@ public:
     // primary keys. On failure the database is as it was, the changes stay pending and
     // the error text is returned (and kept in lastError()).
     [[nodiscard]] bool saveChanges(QString *error = nullptr);
+    // A window that keeps its edits after a refused save holds them: no save but one of these
+    // records (saveChanges(records)) writes them or fails on them, so they neither ride in
+    // another window's save nor stop it. Saving or reverting them lets go of them.
+    void holdUnsavedChanges(const QList<DLPObjectPtr> &records);
+    // Every pending change but those other windows hold, with these records' own (and those
+    // of the pending records they own: a document's lines, a record's connector maps) even
+    // when held.
+    [[nodiscard]] bool saveChanges(const QList<DLPObjectPtr> &records, QString *error = nullptr);
     bool hasChanges() const;
     // Read-modify-write of one saved record in a transaction of its own, for records that
     // several users change at once (a counter, a configuration row): the record is read
@@ -259,6 +268,10 @@ private:
     explicit DLPObjectContext(std::unique_ptr<Private> d);
 
     void recordWillChange(DLPObject &object);
+    // Writes every pending change in one transaction (saveChanges without what windows hold).
+    [[nodiscard]] bool writePendingChanges(QString *error);
+    // Writes the pending changes but these records', which stay pending as they are.
+    [[nodiscard]] bool saveSettingAside(const QSet<const DLPObject *> &aside, QString *error);
     // Inside performAsOneTransaction: keeps the record as it is before the action first
     // changes it, for a rollback to put back.
     void keepStateBeforeAction(DLPObject &object);

@@ -26,10 +26,11 @@ ZVBRDocumentEditsSave saveDocumentEdits(ZVBRDocument &document, bool keepRefused
     const bool saved = context->performAsOneTransaction([&](QString *failure) {
         // A locked copy offered only what a locked document allows; a new one no other user has.
         if (document.isLocked() || !estimate->hasPrimaryKey())
-            return context->saveChanges(failure);
+            return context->saveChanges({estimate}, failure);
         if (!zvbrLockDocumentAsUnsent(document, failure, &lockedMeanwhile))
             return false;
-        return context->saveChanges(failure);
+        // Its own edits, even kept from a refusal; another window's kept edits stay its own.
+        return context->saveChanges({estimate}, failure);
     }, &error);
     if (saved)
         return ZVBRDocumentEditsSave::Saved;
@@ -41,6 +42,10 @@ ZVBRDocumentEditsSave saveDocumentEdits(ZVBRDocument &document, bool keepRefused
     if (!kept) {
         context->revertChanges({estimate});
         document.refreshObjectData();
+    } else {
+        // Kept for this window to save again: no other window's save writes them or fails on
+        // them meanwhile.
+        context->holdUnsavedChanges({estimate});
     }
     Interaction::current().alert(Interaction::AlertStyle::Warning, QObject::tr("Your changes could not be saved."),
                                  error, {QObject::tr("OK")});

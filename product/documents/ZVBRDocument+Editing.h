@@ -5,7 +5,7 @@
 class ZVBRDocument;
 
 // Saves what an editor wrote into this copy of the document (and the rest of its object
-// context). Refused (false, the edits dropped, the user told why) when the copy was read
+// context but the edits other windows keep after a refused save). Refused (false, the edits dropped, the user told why) when the copy was read
 // unlocked and another user has locked the document since, by making its PDF: edits made to
 // what the PDF no longer shows are not stored over it. A save that fails is told too.
 bool zvbrSaveDocumentEdits(ZVBRDocument &document);

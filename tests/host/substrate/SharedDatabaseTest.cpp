@@ -975,3 +975,42 @@ TEST_F(SharedDatabase, RevertingSomeRecordsKeepsTheOthersUnsavedEdits)
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->valueForKey(QStringLiteral("name")).toString(), QStringLiteral("Typed, unsaved"));
 }
+
+// A window that keeps its refused edits holds them: any other save (another window's, or a
+// save of the whole context) writes everything else, new records and links included, and
+// leaves them pending; only a save of the holding record writes them, and then they are let go.
+TEST_F(SharedDatabase, EditsAWindowHoldsRideInNoOtherSave)
+{
+    auto &context = db.context();
+    auto other = anotherUser();
+    ASSERT_TRUE(other);
+    QString error;
+    auto line = db.lineItems.first();
+    line->setValueForKey(QStringLiteral("Held line"), QStringLiteral("name"));
+    context.holdUnsavedChanges({db.estimate});
+
+    db.supplierCategory->setName(QStringLiteral("Saved by another window"));
+    ASSERT_TRUE(context.saveChanges(&error)) << error.toStdString();
+    const auto storedLine = [&] {
+        other->revertChanges();
+        const auto read = other->objectForEntityNamed(QStringLiteral("LineItem"), line->primaryKeyValue());
+        return read ? read->valueForKey(QStringLiteral("name")).toString() : QStringLiteral("(gone)");
+    };
+    EXPECT_NE(storedLine(), QStringLiteral("Held line"));
+    EXPECT_TRUE(line->hasChanges()) << "held for its window";
+    const auto category = other->objectForEntityNamed(QStringLiteral("Category"), db.supplierCategory->primaryKeyValue());
+    ASSERT_TRUE(category);
+    EXPECT_EQ(category->valueForKey(QStringLiteral("name")).toString(), QStringLiteral("Saved by another window"));
+
+    // Deleted by another user, the held record fails only its own window's save.
+    const auto gone = other->objectForEntityNamed(QStringLiteral("Estimate"), db.estimate->primaryKeyValue());
+    ASSERT_TRUE(gone);
+    other->deleteObject(gone);
+    ASSERT_TRUE(other->saveChanges(&error)) << error.toStdString();
+    db.billableCategory->setName(QStringLiteral("Saved again"));
+    EXPECT_TRUE(context.saveChanges(&error)) << error.toStdString();
+    EXPECT_FALSE(context.saveChanges({db.estimate}, &error));
+    EXPECT_TRUE(line->hasChanges());
+    context.revertChanges({db.estimate});
+    EXPECT_FALSE(context.hasChanges());
+}

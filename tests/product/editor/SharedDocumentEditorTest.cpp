@@ -36,6 +36,11 @@ class SharedDocumentEditor : public SharedDatabaseFixture
 {
 protected:
     // A saved document "Kitchen" of the type, with one line selling at `price`.
+    // The document's edit dialog, shown on its Details tab; `result` takes how it ends.
+    static std::pair<std::shared_ptr<ZVBRBidrellDialogController>,
+                     std::shared_ptr<ZVBRDocumentEditDetailsViewController>>
+    openDetails(ZVBRDocument &document, qint64 *result);
+
     std::shared_ptr<ZVBRDocument> kitchen(int type, int price)
     {
         auto estimate = context().create<GWEstimate>(QStringLiteral("Estimate"));
@@ -68,6 +73,20 @@ std::shared_ptr<ZVBRBidrellDialogController> runningEditDialog()
     return nullptr;
 }
 
+std::pair<std::shared_ptr<ZVBRBidrellDialogController>, std::shared_ptr<ZVBRDocumentEditDetailsViewController>>
+SharedDocumentEditor::openDetails(ZVBRDocument &document, qint64 *result)
+{
+    document.showEditDialog([result](qint64 r) { *result = r; });
+    const auto dialog = runningEditDialog();
+    const auto editor = dialog ? std::dynamic_pointer_cast<ZVBRDocumentEditViewController>(
+                                     dialog->contentViewControllers().first())
+                               : nullptr;
+    if (!editor)
+        return {dialog, nullptr};
+    return {dialog, std::dynamic_pointer_cast<ZVBRDocumentEditDetailsViewController>(
+                        editor->tabViewControllers().first())};
+}
+
 } // namespace
 
 // A user editing a quote that another user sends meanwhile (which locks it): what the first
@@ -86,13 +105,8 @@ TEST_F(SharedDocumentEditor, EditsOfAQuoteAnotherUserSentMeanwhileAreNotStored)
     const auto quote = kitchen(ZVBRDocument::Quote, 250);
 
     qint64 result = -1;
-    quote->showEditDialog([&result](qint64 r) { result = r; });
-    const auto dialog = runningEditDialog();
-    ASSERT_TRUE(dialog);
-    const auto editor = std::dynamic_pointer_cast<ZVBRDocumentEditViewController>(dialog->contentViewControllers().first());
-    ASSERT_TRUE(editor);
-    const auto details = std::dynamic_pointer_cast<ZVBRDocumentEditDetailsViewController>(editor->tabViewControllers().first());
-    ASSERT_TRUE(details);
+    const auto [dialog, details] = openDetails(*quote, &result);
+    ASSERT_TRUE(dialog && details);
     ASSERT_TRUE(details->commentsTextField()->isEnabled());
 
     ASSERT_EQ(UserProcesses::run(1, db->storeUrl(), {quote->estimateID().toString()}).failed, 0);
@@ -115,6 +129,54 @@ TEST_F(SharedDocumentEditor, EditsOfAQuoteAnotherUserSentMeanwhileAreNotStored)
     EXPECT_TRUE(stored->estimatePDF());
     EXPECT_EQ(stored->comment(), QString()) << "the sent quote is as its PDF shows it";
     EXPECT_FALSE(context().hasChanges());
+}
+
+// A quote's window keeps its edits when their save is refused (another user deleted the quote
+// meanwhile): they stay that window's, so another quote's window saves its own edits as
+// before, not refused over the first quote's.
+TEST_F(SharedDocumentEditor, EditsKeptByOneQuotesWindowDoNotStopAnotherQuotesSave)
+{
+    if (UserProcesses::isUser()) {
+        UserSession me;
+        ASSERT_TRUE(me.isOpen());
+        const auto gone = me.context().objectForEntityNamed(
+            QStringLiteral("Estimate"), UserProcesses::arguments().constFirst().toLongLong());
+        ASSERT_TRUE(gone);
+        me.context().deleteObject(gone);
+        EXPECT_TRUE(me.context().saveChanges());
+        return;
+    }
+    const auto quoteA = kitchen(ZVBRDocument::Quote, 250);
+    const auto quoteB = kitchen(ZVBRDocument::Quote, 400);
+    quoteA->lineItems().first()->setName(QStringLiteral("Oak bench"));
+    ASSERT_EQ(UserProcesses::run(1, db->storeUrl(), {quoteA->estimateID().toString()}).failed, 0);
+    {
+        ScriptedInteraction script;
+        script.acknowledge();
+        EXPECT_EQ(zvbrSaveDocumentEditsKeepingRefused(*quoteA), ZVBRDocumentEditsSave::Kept);
+        EXPECT_EQ(script.alerts().size(), 1);
+    }
+
+    qint64 result = -1;
+    const auto [dialog, details] = openDetails(*quoteB, &result);
+    ASSERT_TRUE(dialog && details);
+    details->commentsTextField()->setFocus();
+    QTest::keyClicks(details->commentsTextField(), QStringLiteral("Ten percent off"));
+    ScriptedInteraction script;
+    dialog->successButton()->click();
+    EXPECT_EQ(result, 1);
+    for (const auto &told : script.alerts())
+        ADD_FAILURE() << "told: " << told.alert.messageText.toStdString() << " "
+                      << told.alert.informativeText.toStdString();
+
+    auto other = db->openAnotherContext();
+    ASSERT_TRUE(other);
+    const auto stored = std::dynamic_pointer_cast<GWEstimate>(
+        other->objectForEntityNamed(QStringLiteral("Estimate"), quoteB->estimateID()));
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->comment(), QStringLiteral("Ten percent off"));
+    EXPECT_FALSE(other->objectForEntityNamed(QStringLiteral("Estimate"), quoteA->estimateID()));
+    EXPECT_TRUE(context().hasChanges()) << "the first window's edits stay with it";
 }
 
 // A manager looking at a quote's PDF that waits for approval approves what they see: when
