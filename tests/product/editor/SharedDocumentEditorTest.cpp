@@ -63,6 +63,17 @@ bool createPDF(const std::shared_ptr<ZVBRDocument> &document)
     return document && document->createPDFForReportWrapper(nullptr, {}, false);
 }
 
+// The other user's process: sends the document whose ID the test gave, by making its PDF.
+void sendAsTheOtherUser()
+{
+    UserSession me;
+    ASSERT_TRUE(me.isOpen());
+    const auto document = ZVBRDocument::initWithEstimateID(UserProcesses::arguments().constFirst().toLongLong());
+    ASSERT_TRUE(document);
+    EXPECT_TRUE(createPDF(document));
+    EXPECT_TRUE(me.context().saveChanges());
+}
+
 std::shared_ptr<ZVBRBidrellDialogController> runningEditDialog()
 {
     for (QWidget *window : QApplication::topLevelWidgets()) {
@@ -94,12 +105,7 @@ SharedDocumentEditor::openDetails(ZVBRDocument &document, qint64 *result)
 TEST_F(SharedDocumentEditor, EditsOfAQuoteAnotherUserSentMeanwhileAreNotStored)
 {
     if (UserProcesses::isUser()) {
-        UserSession me;
-        ASSERT_TRUE(me.isOpen());
-        const auto document = ZVBRDocument::initWithEstimateID(UserProcesses::arguments().constFirst().toLongLong());
-        ASSERT_TRUE(document);
-        EXPECT_TRUE(createPDF(document));
-        EXPECT_TRUE(me.context().saveChanges());
+        sendAsTheOtherUser();
         return;
     }
     const auto quote = kitchen(ZVBRDocument::Quote, 250);
@@ -317,12 +323,7 @@ TEST_F(SharedDocumentEditor, AnInstalmentAddedAfterAnotherUserSentTheInvoiceIsNo
 {
     using Installments = ZVBRDocumentEditPaymentInstallmentsSubViewController;
     if (UserProcesses::isUser()) {
-        UserSession me;
-        ASSERT_TRUE(me.isOpen());
-        const auto document = ZVBRDocument::initWithEstimateID(UserProcesses::arguments().constFirst().toLongLong());
-        ASSERT_TRUE(document);
-        EXPECT_TRUE(createPDF(document));
-        EXPECT_TRUE(me.context().saveChanges());
+        sendAsTheOtherUser();
         return;
     }
     const auto invoice = kitchen(ZVBRDocument::Invoice, 1000);
