@@ -2294,6 +2294,9 @@ void DLPObjectContext::Private::addPendingOwnedBy(QSet<const DLPObject *> &recor
 
 bool DLPObjectContext::saveChanges(const QList<DLPObjectPtr> &records, QString *error)
 {
+    // Nothing held: every pending change is this save's to write.
+    if (d->held.isEmpty())
+        return writePendingChanges(error);
     QSet<const DLPObject *> saving;
     for (const DLPObjectPtr &o : records) {
         if (o && o->m_context == this)
