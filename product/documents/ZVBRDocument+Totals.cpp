@@ -86,6 +86,17 @@ QString ZVBRDocument::currencyCode()
     return code;
 }
 
+bool ZVBRDocument::keepCurrencyCode()
+{
+    if (!stringForKey(SalesCurrencyCodeKey).isEmpty())
+        return false;
+    const QString code = defaultCurrencyCode();
+    if (code.isEmpty())
+        return false;
+    setValueInData(code, SalesCurrencyCodeKey);
+    return true;
+}
+
 QString ZVBRDocument::defaultCurrencyCode()
 {
     QString code;

@@ -45,6 +45,10 @@ const QString ApprovalDateKey = QStringLiteral("approvalDate");
 
 const QString DraftStatus = QStringLiteral("draft");
 
+// A program that has documents re-expresses them whenever the primary currency changes,
+// whichever screen or setting changes it.
+[[maybe_unused]] const bool primaryCurrencyChangeInstalled = (zvbrInstallPrimaryCurrencyChange(), true);
+
 bool stockControlEnabled()
 {
     return ZVBRPluginServices::isStockControlOn();

@@ -344,6 +344,10 @@ public:
     // follows the job's currency again.
     enum class CurrencyChoice { New, KeptFromParent };
     bool setCurrencyCode(const QString &code, CurrencyChoice choice = CurrencyChoice::New);
+    // Stores the currency it reads while it stores none (its job's, or the primary one), so
+    // that a change of the primary leaves it in the currency it was made in. Unsaved; true
+    // when it stored one.
+    bool keepCurrencyCode();
     std::shared_ptr<ZVBRCurrency> currency();
 
     Decimal subtotal();
@@ -643,3 +647,7 @@ private:
 };
 
 using ZVBRDocumentPtr = std::shared_ptr<ZVBRDocument>;
+
+// Sets the step that re-expresses the records' figures when the primary currency changes.
+// Installed when documents are linked in at all, and again at class registration.
+void zvbrInstallPrimaryCurrencyChange();

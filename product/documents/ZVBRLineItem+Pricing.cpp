@@ -329,6 +329,36 @@ void ZVBRLineItem::takeCurrency(KeptCurrency which, const QString &code, const D
     }
 }
 
+bool ZVBRLineItem::keepsFiguresInPrimaryCurrency() const
+{
+    if (!m_lineItem->costOfGoods().isZero() || !m_lineItem->profit().isZero())
+        return true;
+    for (const QString &key : {CostRateKey, SalesRateKey, FreightRateKey}) {
+        if (const auto rate = decimalFromVariant(m_objectData.value(key)); rate && rate->sign() > 0)
+            return true;
+    }
+    return false;
+}
+
+void ZVBRLineItem::rebaseToPrimaryCurrency(const QString &formerCode, const Decimal &newPerFormer)
+{
+    // Unrounded, as the currency records are: a rate kept at full precision converts back
+    // to what it converted before.
+    for (const QString &key : {CostRateKey, SalesRateKey, FreightRateKey}) {
+        if (const auto rate = decimalFromVariant(m_objectData.value(key)); rate && rate->sign() > 0)
+            m_objectData.insert(key, toVariant(*rate / newPerFormer));
+    }
+    for (const QString &key : {CostCodeKey, FreightCodeKey}) {
+        if (m_objectData.value(key).toString().isEmpty())
+            m_objectData.insert(key, formerCode);
+    }
+    if (m_objectData.value(SalesCodeKey).toString().isEmpty() && !document())
+        m_objectData.insert(SalesCodeKey, formerCode);
+    m_lineItem->setCostOfGoods(m_lineItem->costOfGoods() * newPerFormer);
+    m_lineItem->setProfit(m_lineItem->profit() * newPerFormer);
+    saveToConnectorMap();
+}
+
 Decimal ZVBRLineItem::cachedRate(const QString &key, const std::function<std::optional<Decimal>()> &fetch)
 {
     // A stored rate of zero or below is as good as none: it could not be divided by.

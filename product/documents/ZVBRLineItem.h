@@ -46,6 +46,13 @@ public:
     const QVariantMap &objectData() const { return m_objectData; }
     // false when the dictionary cannot be written (the row keeps its old text).
     bool saveToConnectorMap();
+    // When the primary currency changes: the host's figures, kept in the former primary, are
+    // converted into the new one and the rates the line keeps are re-expressed against it,
+    // so that every figure reads as before; a currency the line read as the primary one
+    // (none stored) is stored as the former. Unsaved, for the change's own save.
+    void rebaseToPrimaryCurrency(const QString &formerCode, const Decimal &newPerFormer);
+    // Whether rebaseToPrimaryCurrency would change a figure (a cost, price or rate it keeps).
+    bool keepsFiguresInPrimaryCurrency() const;
 
     // The document over the line's estimate; nullptr without one. -1 without a document.
     std::shared_ptr<ZVBRDocument> document() const;

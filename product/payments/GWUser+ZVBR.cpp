@@ -125,6 +125,61 @@ std::optional<Decimal> zvbrHourlyChargeRateForCategory(const GWUser &user,
     return decimalFromVariant(categories.value(idText(category->categoryID())));
 }
 
+namespace {
+
+// Every rate of one user's entry, the category rates included.
+bool eachRate(QVariantMap &rates, const std::function<void(QVariant &)> &visit)
+{
+    bool any = false;
+    for (const QString &key : {CostRateKey, ChargeRateKey}) {
+        if (rates.contains(key)) {
+            visit(rates[key]);
+            any = true;
+        }
+    }
+    QVariantMap categories = rates.value(CategoryDataKey).toMap();
+    for (auto it = categories.begin(); it != categories.end(); ++it) {
+        visit(it.value());
+        any = true;
+    }
+    if (!categories.isEmpty())
+        rates.insert(CategoryDataKey, categories);
+    return any;
+}
+
+} // namespace
+
+bool zvbrHasHourlyRates()
+{
+    MCUserDefaults *defaults = ZVBRHelper::mcUserDefaults();
+    if (!defaults)
+        return false;
+    const QVariantMap table = defaults->dictionaryForKey(RateDataKey);
+    for (auto it = table.cbegin(); it != table.cend(); ++it) {
+        QVariantMap rates = it.value().toMap();
+        if (eachRate(rates, [](QVariant &) {}))
+            return true;
+    }
+    return false;
+}
+
+bool zvbrRebaseHourlyRates(const Decimal &factor)
+{
+    MCUserDefaults *defaults = ZVBRHelper::mcUserDefaults();
+    if (!defaults)
+        return false;
+    return zvbrUpdateDictionaryForKey(*defaults, RateDataKey, [&](QVariantMap &table) {
+        for (auto it = table.begin(); it != table.end(); ++it) {
+            QVariantMap rates = it.value().toMap();
+            eachRate(rates, [&](QVariant &rate) {
+                if (const auto stored = decimalFromVariant(rate))
+                    rate = toVariant(*stored * factor);
+            });
+            it.value() = rates;
+        }
+    });
+}
+
 bool setZvbrHourlyCostRate(const GWUser &user, const std::optional<Decimal> &rate)
 {
     return changeUserRates(user, [&](QVariantMap &rates) { setOrRemove(rates, CostRateKey, rate); });

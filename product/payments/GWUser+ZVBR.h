@@ -27,6 +27,10 @@ Decimal zvbrDefaultHourlyChargeRate(const GWUser &user);
 // None for no category or no rate set for it.
 std::optional<Decimal> zvbrHourlyChargeRateForCategory(const GWUser &user,
                                                        const GWCategory *category);
+// Whether any user has a rate stored; every stored rate multiplied by `factor` (the primary
+// currency changed: the rates are kept in it), false when the database refused.
+bool zvbrHasHourlyRates();
+[[nodiscard]] bool zvbrRebaseHourlyRates(const Decimal &factor);
 // Each rewrites the whole table with only this user's entry changed; nullopt removes the rate.
 // false when it could not be stored (the database refused): the rate stays as stored.
 [[nodiscard]] bool setZvbrHourlyCostRate(const GWUser &user, const std::optional<Decimal> &rate);

@@ -511,6 +511,13 @@ QString ZVBRPayment::amountCurrencyCode() const
     return code.isEmpty() ? ZVBRCurrency::primaryCurrencyCode() : code;
 }
 
+bool ZVBRPayment::keepCurrencyCode(const QString &primaryCodeInForce)
+{
+    if (!value(CurrencyCodeKey).toString().isEmpty() || primaryCodeInForce.isEmpty())
+        return true;
+    return setValueAndSave(CurrencyCodeKey, primaryCodeInForce);
+}
+
 bool ZVBRPayment::setCurrencyCode(const QString &currencyCode)
 {
     return setValueAndSave(CurrencyCodeKey,

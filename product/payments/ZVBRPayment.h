@@ -142,6 +142,9 @@ public:
     // Stores the code; an empty code stores the primary currency's.
     // False when the database refused the write.
     bool setCurrencyCode(const QString &currencyCode);
+    // Stores the code it reads as the primary currency's while it stores none, so that a
+    // change of the primary leaves it in the currency it was recorded in. False when refused.
+    [[nodiscard]] bool keepCurrencyCode(const QString &primaryCodeInForce);
     // The retainer's currency while the payment is drawn from a retainer that still exists
     // (a reference to a retainer that is gone is cleared); otherwise that of the stored code,
     // the primary currency when none is stored.

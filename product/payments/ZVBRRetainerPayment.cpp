@@ -248,6 +248,13 @@ QString ZVBRRetainerPayment::currencyCode() const
     return code.isEmpty() ? ZVBRCurrency::primaryCurrencyCode() : code;
 }
 
+bool ZVBRRetainerPayment::keepCurrencyCode(const QString &primaryCodeInForce)
+{
+    if (!value(CurrencyCodeKey).toString().isEmpty() || primaryCodeInForce.isEmpty())
+        return true;
+    return setValueAndSave(CurrencyCodeKey, primaryCodeInForce);
+}
+
 bool ZVBRRetainerPayment::setCurrencyCode(const QString &currencyCode)
 {
     return setValueAndSave(CurrencyCodeKey, currencyCode.isEmpty() ? QVariant() : QVariant(currencyCode));

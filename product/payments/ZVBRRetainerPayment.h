@@ -72,6 +72,9 @@ public:
     QString currencyCode() const;
     // False when the database refused the write.
     bool setCurrencyCode(const QString &currencyCode);
+    // Stores the code it reads as the primary currency's while it stores none, so that a
+    // change of the primary leaves it in the currency it was recorded in. False when refused.
+    [[nodiscard]] bool keepCurrencyCode(const QString &primaryCodeInForce);
     // The currency a user changes in the editor: only while nothing is drawn on the retainer
     // as stored now, read again under its lock (drawing takes the same lock). Held, changing
     // nothing, when something is; Refused, changing nothing, when the database refuses it.

@@ -1,3 +1,4 @@
+#include "ZVBRDocument.h"
 #include "ZVBRClassRegistration.h"
 
 #include "ClassRegistry.h"
@@ -29,6 +30,7 @@
 #include "ZVBRLumafenDefaultAdditionalItemsViewController.h"
 #include "ZVBRLumafenInstallationSystemSummaryViewController.h"
 #include "ZVBRLumafenObjectiveBudgetViewController.h"
+#include "ZVBRLumafenObjectiveStatistics.h"
 #include "ZVBRLumafenObjectiveStatisticsViewController.h"
 #include "ZVBRLumafenPreferenceViewController.h"
 #include "ZVBRLocationsPreferencePanel.h"
@@ -78,6 +80,8 @@ void zvbrRegisterClasses(const QString &bundlePath)
     ZVBRPlugin::setPreferencesDialogPresenter([](const QList<ZVBRPreferenceItemPtr> &items) {
         ZVBRPreferenceDialogController::showPreferencesSheet(items);
     });
+    zvbrInstallPrimaryCurrencyChange();
+    ZVBRLumafenObjectiveStatistics::installPrimaryCurrencyChange();
     zvbrRegisterProductServiceKeys();
     zvbrRegisterOpportunityKeys();
     zvbrRegisterProjectKeys();

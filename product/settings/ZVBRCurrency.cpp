@@ -5,6 +5,7 @@
 #include "Logging.h"
 #include "MCUserDefaults.h"
 #include "ReferenceDate.h"
+#include "DLPObjectContext.h"
 #include "ZVBRConfigurationRecordStore.h"
 #include "ZVBRHelper.h"
 
@@ -151,8 +152,62 @@ bool ZVBRCurrency::setPrimaryCurrencyCode(const QString &currencyCode,
                           .arg(currencyCode);
         return false;
     }
-    return storePrimaryCurrencyCode(currencyCode, false, rateOfNewPrimary, reason)
-        == currencyCode;
+    MCUserDefaults *defaults = ZVBRHelper::mcUserDefaults();
+    DLPObjectContext *context = ZVBRHelper::objectContext();
+    const QString former = defaults
+        ? defaults->stringForKey(QString::fromLatin1(PrimaryCurrencyCodeKey))
+        : QString();
+    if (!context || former.isEmpty() || former == currencyCode || changeSteps().isEmpty())
+        return storePrimaryCurrencyCode(currencyCode, false, rateOfNewPrimary, reason)
+            == currencyCode;
+    PrimaryCurrencyChange change {former, currencyCode, rateOfNewPrimary};
+    if (!change.newPerFormer) {
+        const std::optional<Decimal> stored = decimalFromVariant(
+            currencyStore().entryForKey(currencyCode).value(SellRateKey));
+        if (stored && stored->sign() > 0)
+            change.newPerFormer = stored;
+    }
+    // One action: the records re-expressed and the new code stored commit together, or
+    // nothing of the change is kept.
+    QString failure;
+    const bool done = context->performAsOneTransaction(
+        [&](QString *error) {
+            for (auto it = changeSteps().cbegin(); it != changeSteps().cend(); ++it) {
+                if (!it.value()(change, error))
+                    return false;
+            }
+            QString refusal;
+            const QString inForce
+                = storePrimaryCurrencyCode(currencyCode, false, change.newPerFormer, &refusal,
+                                           former);
+            if (inForce != currencyCode && error)
+                *error = refusal.isEmpty()
+                    ? QStringLiteral("The primary currency could not be changed to %1.")
+                          .arg(currencyCode)
+                    : refusal;
+            return inForce == currencyCode;
+        },
+        &failure);
+    if (!done) {
+        HLOG(QStringLiteral("The primary currency was not changed: %1").arg(failure));
+        if (reason)
+            *reason = failure;
+    }
+    return done;
+}
+
+QMap<QString, ZVBRCurrency::PrimaryCurrencyChangeStep> &ZVBRCurrency::changeSteps()
+{
+    static QMap<QString, PrimaryCurrencyChangeStep> steps;
+    return steps;
+}
+
+void ZVBRCurrency::setPrimaryCurrencyChangeStep(const QString &name, PrimaryCurrencyChangeStep step)
+{
+    if (step)
+        changeSteps().insert(name, std::move(step));
+    else
+        changeSteps().remove(name);
 }
 
 bool ZVBRCurrency::hasRateForRebaseTo(const QString &currencyCode)
@@ -188,7 +243,7 @@ QStringList ZVBRCurrency::ratesLostWithoutBase(const QVariantMap &currencies,
 
 QString ZVBRCurrency::storePrimaryCurrencyCode(const QString &currencyCode, bool onlyWhenUnset,
                                                const std::optional<Decimal> &rateOfNewPrimary,
-                                               QString *reason)
+                                               QString *reason, const QString &expectedFormer)
 {
     MCUserDefaults *defaults = ZVBRHelper::mcUserDefaults();
     if (!defaults)
@@ -205,6 +260,16 @@ QString ZVBRCurrency::storePrimaryCurrencyCode(const QString &currencyCode, bool
               const QString formerCode = current.value(codeKey).toString();
               refusal.clear();
               if (onlyWhenUnset && !formerCode.isEmpty()) {
+                  inForce = formerCode;
+                  return QVariantMap();
+              }
+              // The records were re-expressed from this one: another user's change meanwhile
+              // would leave them in neither.
+              if (!expectedFormer.isEmpty() && formerCode != expectedFormer) {
+                  refusal = QStringLiteral("Another user changed the primary currency to %1 "
+                                           "meanwhile. Look at the currencies again before "
+                                           "changing it.")
+                                .arg(formerCode);
                   inForce = formerCode;
                   return QVariantMap();
               }

@@ -3,9 +3,12 @@
 #include "ZVBRConfigurationRecord.h"
 
 #include <QDateTime>
+#include <QMap>
 #include <QStringList>
+#include <functional>
+#include <optional>
 
-class Decimal;
+#include "Decimal.h"
 
 // A currency the database has used, keyed by its ISO 4217 code: its sell rate against the
 // primary currency (units of this currency that one unit of the primary currency buys), a
@@ -47,6 +50,22 @@ public:
     // Whether making the code primary re-expresses every rate without being given one: it is
     // the primary already, there is no primary yet, or it has a rate of its own.
     static bool hasRateForRebaseTo(const QString &currencyCode);
+
+    // Records that keep figures in the primary currency (a line's host figures and the rates
+    // it was priced at), or read an amount without a currency as the primary one, re-express
+    // them when it changes, so that no figure is read in another currency than the one it
+    // was kept in. Each area that keeps such records sets a step, run in the change's own
+    // transaction before the new code is stored: one that fails (with its reason) stores
+    // nothing of the change.
+    struct PrimaryCurrencyChange {
+        QString formerCode;
+        QString newCode;
+        // How many of the new primary one unit of the former buys; none when not known.
+        std::optional<Decimal> newPerFormer;
+    };
+    using PrimaryCurrencyChangeStep
+        = std::function<bool(const PrimaryCurrencyChange &change, QString *reason)>;
+    static void setPrimaryCurrencyChangeStep(const QString &name, PrimaryCurrencyChangeStep step);
 
     // The common, current ISO 4217 codes, alphabetical.
     static QStringList supportedCurrencyCodes();
@@ -131,7 +150,9 @@ private:
     // meanwhile is kept. The primary code in force afterwards (empty on failure).
     static QString storePrimaryCurrencyCode(const QString &currencyCode, bool onlyWhenUnset,
                                             const std::optional<Decimal> &rateOfNewPrimary,
-                                            QString *reason);
+                                            QString *reason,
+                                            const QString &expectedFormer = QString());
+    static QMap<QString, PrimaryCurrencyChangeStep> &changeSteps();
     // The codes, other than these two, whose stored rates a rebase without a rate for the new
     // primary would lose.
     static QStringList ratesLostWithoutBase(const QVariantMap &currencies, const QString &formerCode,

@@ -3,10 +3,12 @@
 #include "GWOpportunity+ZVBR.h"
 #include "Logging.h"
 #include "GWOpportunity.h"
+#include "DLPObjectContext.h"
 #include "GWProject.h"
 #include "MCUserDefaults+ZVKF.h"
 #include "ZVBRConfigurationRecordStore.h"
 #include "ZVBRCurrency.h"
+#include "ZVBRHelper.h"
 #include "ZVBRLumafenContractExclusion.h"
 #include "ZVBRLumafenHelper.h"
 #include "ZVBRLumafenInstallationSystem.h"
@@ -80,6 +82,76 @@ Decimal rateTimes(const std::shared_ptr<ZVBRProductService> &service, const Deci
 }
 
 } // namespace
+
+namespace {
+
+bool rebaseJobs(const ZVBRCurrency::PrimaryCurrencyChange &change, QString *reason)
+{
+    DLPObjectContext *context = ZVBRHelper::objectContext();
+    if (!context)
+        return true;
+    const QString statisticsKey = QString::fromLatin1(ZVBRLumafenObjectiveStatistics::StatisticsKey);
+    const QString rowCodeKey = QString::fromLatin1(ZVBRLumafenObjectiveStatistics::RowUnitCostCurrencyKey);
+    for (const DLPObjectPtr &object : context->objectsForEntityNamed(QStringLiteral("Opportunity"))) {
+        auto opportunity = std::dynamic_pointer_cast<GWOpportunity>(object);
+        if (!opportunity
+            || zvbrObjectData(*opportunity).value(statisticsKey).typeId() != QMetaType::QVariantMap)
+            continue;
+        bool withoutRate = false;
+        const bool stored = zvbrUpdateObjectData(*opportunity, [&](QVariantMap &data) {
+            QVariantMap statistics = data.value(statisticsKey).toMap();
+            for (const QString &key : {AluminiumCostKey, GlassSupplyCostKey, HardwareCostKey}) {
+                const auto cost = decimalFromVariant(statistics.value(key));
+                if (!cost || cost->isZero())
+                    continue;
+                if (!change.newPerFormer) {
+                    withoutRate = true;
+                    continue;
+                }
+                statistics.insert(key, toVariant(*cost * *change.newPerFormer));
+            }
+            for (const QString &key : {AdditionalRowsKey, FlyscreenRowsKey, OptionalRowsKey}) {
+                if (!statistics.contains(key))
+                    continue;
+                QVariantList rows = statistics.value(key).toList();
+                for (QVariant &row : rows) {
+                    QVariantMap item = row.toMap();
+                    if (item.value(rowCodeKey).toString().isEmpty())
+                        item.insert(rowCodeKey, change.formerCode);
+                    row = item;
+                }
+                statistics.insert(key, rows);
+            }
+            data.insert(statisticsKey, statistics);
+        });
+        if (withoutRate) {
+            if (reason)
+                *reason = QStringLiteral("%1 has no rate against %2, so the figures kept in %2 "
+                                         "could not be re-expressed in it. Enter how many %1 "
+                                         "one %2 buys.")
+                              .arg(change.newCode, change.formerCode);
+            return false;
+        }
+        if (!stored) {
+            if (reason)
+                *reason = QStringLiteral("The job \"%1\" could not be saved.")
+                              .arg(opportunity->valueForKey(QStringLiteral("name")).toString());
+            return false;
+        }
+    }
+    return true;
+}
+
+// A program with window quoting re-expresses its jobs whenever the primary currency changes.
+[[maybe_unused]] const bool primaryCurrencyChangeInstalled
+    = (ZVBRLumafenObjectiveStatistics::installPrimaryCurrencyChange(), true);
+
+} // namespace
+
+void ZVBRLumafenObjectiveStatistics::installPrimaryCurrencyChange()
+{
+    ZVBRCurrency::setPrimaryCurrencyChangeStep(QStringLiteral("window quoting"), rebaseJobs);
+}
 
 ZVBRLumafenObjectiveStatistics::ZVBRLumafenObjectiveStatistics(
     const std::shared_ptr<DLPObject> &model, const std::shared_ptr<GWOpportunity> &opportunity)

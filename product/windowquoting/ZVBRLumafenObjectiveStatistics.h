@@ -61,6 +61,12 @@ public:
     // Writes the dictionary into the opportunity's plug-in data; false when it cannot.
     [[nodiscard]] bool saveChanges();
 
+    // Sets the step that re-expresses every stored job when the primary currency changes:
+    // its entered costs, kept in the primary currency, are converted into the new one, and
+    // its item rows without a currency keep the former. Installed when window quoting is
+    // linked in, and again at class registration.
+    static void installPrimaryCurrencyChange();
+
     // ---- Measurements and entered costs: zero when unset; nullopt removes the key.
     Decimal numberOfWindows() const;
     void setNumberOfWindows(const std::optional<Decimal> &value);

@@ -12,6 +12,7 @@
 #include "ZVBRLumafenObjectiveStatistics.h"
 #include "ZVBRProductGrouping.h"
 #include "ZVBRProductService.h"
+#include "ZVBRCurrency.h"
 #include "ZVBRTax.h"
 
 #include <optional>
@@ -402,4 +403,38 @@ TEST_F(LumafenStatisticsTest, ExclusionsApplyUnlessTheJobQuotesTheirGrouping)
 
     statistics->setContractExclusionIDs(std::nullopt);
     EXPECT_TRUE(statistics->contractExclusionIDs().isEmpty()) << "cleared, not recomputed";
+}
+
+// A job's aluminium cost typed as 1000 while AUD is the primary currency, and an item row
+// stored before rows named their currency, then the primary changed to USD (0.5 USD per AUD):
+// the cost reads 500 USD and the row's 80 AUD reads 40 USD (before: 1000 and 80 USD, the
+// same figures read in another currency).
+TEST_F(LumafenStatisticsTest, AJobsCostsAreWorthTheSameAfterThePrimaryCurrencyChanges)
+{
+    auto usd = ZVBRCurrency::currencyWithCode(QStringLiteral("USD"));
+    ASSERT_TRUE(usd);
+    usd->setActive(true);
+    ASSERT_TRUE(usd->setRate(*Decimal::fromString(QStringLiteral("0.5"))));
+    ASSERT_TRUE(usd->saveChanges());
+    auto film = costed(QStringLiteral("Window film"), "80");
+    ASSERT_TRUE(save());
+    {
+        auto statistics = job();
+        statistics->setAluminiumCostValue(Decimal(1000));
+        statistics->setAdditionalLineItemData(QVariantList {row(film->productServiceID(), 1, 80)});
+        ASSERT_TRUE(statistics->saveChanges());
+    }
+
+    QString reason;
+    ASSERT_TRUE(ZVBRCurrency::setPrimaryCurrencyCode(QStringLiteral("USD"),
+                                                     *Decimal::fromString(QStringLiteral("0.5")),
+                                                     &reason))
+        << reason.toStdString();
+    auto statistics = job();
+    EXPECT_EQ(statistics->aluminiumCostValue(), Decimal(500))
+        << statistics->aluminiumCostValue().toString().toStdString();
+    const QVariantMap stored = statistics->additionalLineItemData().value(0).toMap();
+    EXPECT_EQ(stored.value(ZVBRLumafenObjectiveStatistics::RowUnitCostCurrencyKey).toString(), "AUD");
+    EXPECT_EQ(ZVBRLumafenObjectiveStatistics::rowUnitCost(stored), Decimal(40))
+        << ZVBRLumafenObjectiveStatistics::rowUnitCost(stored).toString().toStdString();
 }

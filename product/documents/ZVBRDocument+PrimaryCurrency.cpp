@@ -1,0 +1,114 @@
+// What a change of the primary currency does to the records that keep figures in it: lines
+// hold their host figures in the primary currency and their rates against it, and documents,
+// payments, retainers and products without a currency of their own read the primary one.
+#include "ZVBRDocument.h"
+
+#include "DLPObjectContext.h"
+#include "Decimal.h"
+#include "GWEstimate.h"
+#include "GWLineItem.h"
+#include "GWProductService.h"
+#include "GWUser+ZVBR.h"
+#include "Logging.h"
+#include "ZVBRCurrency.h"
+#include "ZVBRHelper.h"
+#include "ZVBRLineItem.h"
+#include "ZVBRLocalHelper.h"
+#include "ZVBRPayment.h"
+#include "ZVBRProductService.h"
+#include "ZVBRRetainerPayment.h"
+
+namespace {
+
+const QString ApprovalValueThresholdKey = QStringLiteral("approvalValueThreshold");
+
+QString withoutRateReason(const ZVBRCurrency::PrimaryCurrencyChange &change)
+{
+    return QStringLiteral("%1 has no rate against %2, so the figures kept in %2 could not be "
+                          "re-expressed in it. Enter how many %1 one %2 buys.")
+        .arg(change.newCode, change.formerCode);
+}
+
+bool rebaseRecords(const ZVBRCurrency::PrimaryCurrencyChange &change, QString *reason)
+{
+    DLPObjectContext *context = ZVBRHelper::objectContext();
+    if (!context)
+        return true;
+    const QString &former = change.formerCode;
+    const std::optional<Decimal> &rate = change.newPerFormer;
+    QList<DLPObjectPtr> touched;
+
+    // Documents first: a line without a currency of its own reads its document's.
+    for (const DLPObjectPtr &object : context->objectsForEntityNamed(QStringLiteral("Estimate"))) {
+        auto estimate = std::dynamic_pointer_cast<GWEstimate>(object);
+        auto document = estimate ? ZVBRDocument::initWithEstimate(estimate) : nullptr;
+        // Read while the former primary is still in force: what it has always read.
+        if (document && document->keepCurrencyCode())
+            touched.append(estimate);
+    }
+    for (const DLPObjectPtr &object : context->objectsForEntityNamed(QStringLiteral("LineItem"))) {
+        auto host = std::dynamic_pointer_cast<GWLineItem>(object);
+        auto line = host ? ZVBRLineItem::initWithLineItem(host) : nullptr;
+        if (!line)
+            continue;
+        if (line->keepsFiguresInPrimaryCurrency() && !rate) {
+            if (reason)
+                *reason = withoutRateReason(change);
+            return false;
+        }
+        line->rebaseToPrimaryCurrency(former, rate.value_or(Decimal(1)));
+        touched.append(host);
+    }
+    for (const auto &product : ZVBRProductService::allProductServices(context)) {
+        if (product->hasOwnCurrencyCode())
+            continue;
+        product->setCurrencyCode(former);
+        touched.append(product->productService());
+    }
+    if (!touched.isEmpty() && !context->saveChanges(touched, reason))
+        return false;
+
+    for (const auto &payment : ZVBRPayment::allPayments()) {
+        if (!payment->keepCurrencyCode(former)) {
+            if (reason)
+                *reason = ZVBRPayment::refusedSaveMessage();
+            return false;
+        }
+    }
+    for (const auto &retainer : ZVBRRetainerPayment::allRetainerPayments()) {
+        if (!retainer->keepCurrencyCode(former)) {
+            if (reason)
+                *reason = ZVBRRetainerPayment::refusedSaveMessage();
+            return false;
+        }
+    }
+
+    // Settings kept as bare figures in the primary currency.
+    const std::optional<Decimal> threshold = ZVBRLocalHelper::approvalValueThreshold();
+    const bool hasRates = zvbrHasHourlyRates();
+    if ((threshold || hasRates) && !rate) {
+        if (reason)
+            *reason = withoutRateReason(change);
+        return false;
+    }
+    if (threshold
+        && !ZVBRLocalHelper::setPreferenceValue(ApprovalValueThresholdKey,
+                                                toVariant(*threshold * *rate))) {
+        if (reason)
+            *reason = QStringLiteral("The approval value threshold could not be saved.");
+        return false;
+    }
+    if (hasRates && !zvbrRebaseHourlyRates(*rate)) {
+        if (reason)
+            *reason = QStringLiteral("The hourly rates could not be saved.");
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+void zvbrInstallPrimaryCurrencyChange()
+{
+    ZVBRCurrency::setPrimaryCurrencyChangeStep(QStringLiteral("records"), rebaseRecords);
+}
