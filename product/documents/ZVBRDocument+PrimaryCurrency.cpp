@@ -56,7 +56,7 @@ bool rebaseRecords(const ZVBRCurrency::PrimaryCurrencyChange &change, QString *r
                 *reason = withoutRateReason(change);
             return false;
         }
-        line->rebaseToPrimaryCurrency(former, rate.value_or(Decimal(1)));
+        line->rebaseToPrimaryCurrency(former, rate);
         touched.append(host);
     }
     for (const auto &product : ZVBRProductService::allProductServices(context)) {

@@ -33,6 +33,10 @@ const QString SalesCodeKey = QStringLiteral("salesCurrencyCode");
 const QString SalesRateKey = QStringLiteral("cachedSalesCurrencyRate");
 const QString FreightCodeKey = QStringLiteral("freightCurrencyCode");
 const QString FreightRateKey = QStringLiteral("cachedFreightCurrencyRate");
+// The rate keys re-expressed against a new primary currency: kept at full precision, since
+// rounding a rate against the new primary to the rate places could move every figure (a rate
+// per yen has few significant digits at four places). A rate written anew leaves the list.
+const QString ExactRatesKey = QStringLiteral("exactCurrencyRates");
 const QString CostKey = QStringLiteral("costOfGoods");
 const QString SalePriceKey = QStringLiteral("salePrice");
 const QString FreightKey = QStringLiteral("freight");
@@ -313,6 +317,20 @@ void ZVBRLineItem::copyCurrenciesFrom(ZVBRLineItem &source)
         if (value.isValid() && !value.isNull())
             setValueInData(value, key);
     }
+    const QStringList exact = source.m_objectData.value(ExactRatesKey).toStringList();
+    if (!exact.isEmpty())
+        setValueInData(exact, ExactRatesKey);
+}
+
+void ZVBRLineItem::forgetExactRate(const QString &key)
+{
+    QStringList exact = m_objectData.value(ExactRatesKey).toStringList();
+    if (!exact.removeOne(key))
+        return;
+    if (exact.isEmpty())
+        m_objectData.remove(ExactRatesKey);
+    else
+        m_objectData.insert(ExactRatesKey, exact);
 }
 
 void ZVBRLineItem::takeCurrency(KeptCurrency which, const QString &code, const Decimal &rate)
@@ -340,22 +358,34 @@ bool ZVBRLineItem::keepsFiguresInPrimaryCurrency() const
     return false;
 }
 
-void ZVBRLineItem::rebaseToPrimaryCurrency(const QString &formerCode, const Decimal &newPerFormer)
+void ZVBRLineItem::rebaseToPrimaryCurrency(const QString &formerCode,
+                                           const std::optional<Decimal> &newPerFormer)
 {
-    // Unrounded, as the currency records are: a rate kept at full precision converts back
-    // to what it converted before.
-    for (const QString &key : {CostRateKey, SalesRateKey, FreightRateKey}) {
-        if (const auto rate = decimalFromVariant(m_objectData.value(key)); rate && rate->sign() > 0)
-            m_objectData.insert(key, toVariant(*rate / newPerFormer));
-    }
     for (const QString &key : {CostCodeKey, FreightCodeKey}) {
         if (m_objectData.value(key).toString().isEmpty())
             m_objectData.insert(key, formerCode);
     }
     if (m_objectData.value(SalesCodeKey).toString().isEmpty() && !document())
         m_objectData.insert(SalesCodeKey, formerCode);
-    m_lineItem->setCostOfGoods(m_lineItem->costOfGoods() * newPerFormer);
-    m_lineItem->setProfit(m_lineItem->profit() * newPerFormer);
+    if (!newPerFormer) {
+        // Nothing kept in the former primary (the caller asks first): only its currencies.
+        saveToConnectorMap();
+        return;
+    }
+    // Each rate as the line reads it now (rounded to the places it was priced at, or the
+    // rate it would take), over the new primary's rate, unrounded: every figure converts to
+    // what it converted before.
+    const Decimal rates[] = {cachedCostOfGoodsCurrencyRate(), cachedSalesCurrencyRate(),
+                             cachedFreightCurrencyRate()};
+    const QString keys[] = {CostRateKey, SalesRateKey, FreightRateKey};
+    QStringList exact;
+    for (int i = 0; i < 3; ++i) {
+        m_objectData.insert(keys[i], toVariant(rates[i] / *newPerFormer));
+        exact << keys[i];
+    }
+    m_objectData.insert(ExactRatesKey, exact);
+    m_lineItem->setCostOfGoods(m_lineItem->costOfGoods() * *newPerFormer);
+    m_lineItem->setProfit(m_lineItem->profit() * *newPerFormer);
     saveToConnectorMap();
 }
 
@@ -363,7 +393,8 @@ Decimal ZVBRLineItem::cachedRate(const QString &key, const std::function<std::op
 {
     // A stored rate of zero or below is as good as none: it could not be divided by.
     if (auto stored = positive(m_objectData.value(key)))
-        return roundedRate(*stored);
+        return m_objectData.value(ExactRatesKey).toStringList().contains(key) ? *stored
+                                                                               : roundedRate(*stored);
     // Only a rate the currency has is kept with the line. A line stored before lines kept
     // their rates, in a currency without one now, converts at the rate it was priced at: its
     // own figure over the host's primary-currency one, known again at every reading. Only a

@@ -175,6 +175,7 @@ bool ZVBRLineItem::saveToConnectorMap()
 
 void ZVBRLineItem::setValueInData(const QVariant &value, const QString &key, bool store)
 {
+    forgetExactRate(key);
     if (!value.isValid() || value.isNull())
         m_objectData.remove(key);
     else

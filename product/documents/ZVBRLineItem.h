@@ -50,7 +50,7 @@ public:
     // converted into the new one and the rates the line keeps are re-expressed against it,
     // so that every figure reads as before; a currency the line read as the primary one
     // (none stored) is stored as the former. Unsaved, for the change's own save.
-    void rebaseToPrimaryCurrency(const QString &formerCode, const Decimal &newPerFormer);
+    void rebaseToPrimaryCurrency(const QString &formerCode, const std::optional<Decimal> &newPerFormer);
     // Whether rebaseToPrimaryCurrency would change a figure (a cost, price or rate it keeps).
     bool keepsFiguresInPrimaryCurrency() const;
 
@@ -355,6 +355,8 @@ private:
     std::optional<std::pair<int, int>> documentPlaces() const;
 
     void setValueInData(const QVariant &value, const QString &key, bool store = true);
+    // A rate written anew is read at the rate places again.
+    void forgetExactRate(const QString &key);
     Decimal decimalForKey(const QString &key) const;
     Decimal cachedRate(const QString &key, const std::function<std::optional<Decimal>()> &fetch);
     // For a line that keeps no rate: the one its own figures were priced at, if they tell.

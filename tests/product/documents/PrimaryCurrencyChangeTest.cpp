@@ -179,3 +179,26 @@ TEST_F(PrimaryCurrencyChangeTest, WithoutARateTheChangeIsRefusedWhole)
     EXPECT_EQ(primaryTotalOf(*invoice), D("100")) << (primaryTotalOf(*invoice)).toString().toStdString();
     EXPECT_EQ(storedFigures(), before);
 }
+
+// USD at 0.65 and EUR at 0.60 per AUD, invoices of 1000 in each sent and a third in USD left a
+// draft, then the primary changed to KRW at 900 per AUD. A rate per won has few significant
+// digits at the four rate places: kept whole, each invoice is worth what it was (before: the
+// rates read 0.0007, 1,428,571 won for 1,384,615).
+TEST_F(PrimaryCurrencyChangeTest, RatesAgainstAPrimaryOfFewUnitsAreKeptWhole)
+{
+    useRate("USD", "0.65");
+    useRate("EUR", "0.6");
+    auto inUS = sentInvoice("USD", "1000", "INV-USD");
+    auto inEuros = sentInvoice("EUR", "1000", "INV-EUR");
+    auto draft = documentOfType(ZVBRDocument::Invoice, true);
+    ASSERT_TRUE(draft->setCurrencyCode(QStringLiteral("USD")));
+    customLine(draft, "1000")->setTaxID(QVariant());
+    ASSERT_TRUE(save());
+
+    changePrimary("KRW", "900");
+    EXPECT_EQ(primaryTotalOf(*inUS), D("1384615")) << primaryTotalOf(*inUS).toString().toStdString();
+    EXPECT_EQ(primaryOwedOf(*inUS), D("1384615")) << primaryOwedOf(*inUS).toString().toStdString();
+    EXPECT_EQ(primaryTotalOf(*inEuros), D("1500000")) << primaryTotalOf(*inEuros).toString().toStdString();
+    EXPECT_EQ(primaryTotalOf(*draft), D("1384615")) << primaryTotalOf(*draft).toString().toStdString();
+    EXPECT_EQ(reread(*inUS)->total(), D("1000"));
+}
