@@ -260,6 +260,38 @@ TEST_F(CurrenciesPanelTest, ChangingThePrimaryCurrencyRebasesTheRates)
     EXPECT_EQ(storedRate("EUR"), dec("1.2"));
 }
 
+// Invoices of 100 AUD and 100 USD sent (USD at 0.5), then USD made the primary through the
+// panel's sheet: each is owed what it was worth, 50 and 100 USD, with nothing to tell (before:
+// 100 and 200 USD, the figures kept in AUD read as dollars).
+TEST_F(CurrenciesPanelTest, SentInvoicesAreOwedWhatTheyWereWorthAfterThePrimaryChanges)
+{
+    addCurrency("USD", "0.5");
+    auto inDollars = personInvoice("100", QStringLiteral("Dollars"));
+    auto inUS = personInvoice("100", QStringLiteral("US dollars"), QStringLiteral("USD"));
+    for (const auto &invoice : {inDollars, inUS})
+        invoice->setStatusString(QStringLiteral("sent"));
+    save();
+    ASSERT_EQ(inUS->outstandingBalanceInPrimaryCurrency(), dec("200"));
+
+    auto shown = panel();
+    ScriptedInteraction script;
+    shown->changePrimaryCurrencyAction();
+    auto dialog = shown->primaryCurrencyDialog();
+    ASSERT_TRUE(dialog);
+    dialog->currencyPopUp()->setCurrentIndex(
+        dialog->currencyPopUp()->findData(QStringLiteral("USD")));
+    dialog->saveAction();
+    ASSERT_EQ(ZVBRCurrency::primaryCurrencyCode(), "USD");
+    EXPECT_TRUE(script.alerts().isEmpty());
+    const auto owed = [](const std::shared_ptr<ZVBRDocument> &invoice) {
+        return ZVBRDocument::initWithEstimate(invoice->estimate())
+            ->outstandingBalanceInPrimaryCurrency()
+            .value_or(Decimal(-1));
+    };
+    EXPECT_EQ(owed(inDollars), dec("50")) << owed(inDollars).toString().toStdString();
+    EXPECT_EQ(owed(inUS), dec("100")) << owed(inUS).toString().toStdString();
+}
+
 // A new primary without a rate of its own: the sheet asks how many of it one of the former
 // primary buys, and the rates are re-expressed from the answer; cancelled or unreadable,
 // nothing changes and no rate is lost.
