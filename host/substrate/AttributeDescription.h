@@ -22,4 +22,8 @@ struct AttributeDescription
     // A Date the user sees only as a day (a document's date, a due date): whatever a screen
     // writes into it is kept as that day (CalendarDay), so it is the same day in every zone.
     bool day = false;
+    // A Decimal that is an amount of money in the database's own currency (the host keeps
+    // its figures in one currency, the business's primary one): when that currency changes,
+    // every such figure is converted with it. Other Decimals are quantities and percentages.
+    bool amount = false;
 };

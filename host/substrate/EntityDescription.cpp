@@ -62,14 +62,33 @@ VENDAMO_ATTR_GROUP(date, Date)
 VENDAMO_ATTR_GROUP(data, Data)
 #undef VENDAMO_ATTR_GROUP
 
-EntityDescription &EntityDescription::day(std::initializer_list<const char *> names)
+namespace {
+
+// Sets a flag of attributes already declared with that type.
+void markAttributes(QList<AttributeDescription> &attributes, const QHash<QString, int> &indexOf,
+                    std::initializer_list<const char *> names, AttributeType type,
+                    bool AttributeDescription::*flag)
 {
     for (const char *n : names) {
-        const int index = attributeIndex(QString::fromLatin1(n));
-        Q_ASSERT(index >= 0 && m_attributes.at(index).type == AttributeType::Date);
+        const int index = indexOf.value(QString::fromLatin1(n), -1);
+        Q_ASSERT(index >= 0 && attributes.at(index).type == type);
         if (index >= 0)
-            m_attributes[index].day = true;
+            attributes[index].*flag = true;
     }
+}
+
+} // namespace
+
+EntityDescription &EntityDescription::day(std::initializer_list<const char *> names)
+{
+    markAttributes(m_attributes, m_attributeIndex, names, AttributeType::Date, &AttributeDescription::day);
+    return *this;
+}
+
+EntityDescription &EntityDescription::amount(std::initializer_list<const char *> names)
+{
+    markAttributes(m_attributes, m_attributeIndex, names, AttributeType::Decimal,
+                   &AttributeDescription::amount);
     return *this;
 }
 

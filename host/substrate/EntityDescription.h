@@ -52,6 +52,8 @@ public:
     EntityDescription &date(std::initializer_list<const char *> names);
     // Marks Date attributes already declared as days.
     EntityDescription &day(std::initializer_list<const char *> names);
+    // Marks Decimal attributes already declared as amounts in the database's currency.
+    EntityDescription &amount(std::initializer_list<const char *> names);
     EntityDescription &data(std::initializer_list<const char *> names);
     EntityDescription &toOne(const QString &name, const QString &destination,
                              const QString &foreignKey, bool unchecked = false);

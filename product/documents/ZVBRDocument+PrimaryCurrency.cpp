@@ -4,6 +4,8 @@
 #include "ZVBRDocument.h"
 
 #include "DLPObjectContext.h"
+#include "EntityDescription.h"
+#include "EntitySchema.h"
 #include "Decimal.h"
 #include "GWEstimate.h"
 #include "GWLineItem.h"
@@ -51,7 +53,7 @@ bool rebaseRecords(const ZVBRCurrency::PrimaryCurrencyChange &change, QString *r
         auto line = host ? ZVBRLineItem::initWithLineItem(host) : nullptr;
         if (!line)
             continue;
-        if (line->keepsFiguresInPrimaryCurrency() && !rate) {
+        if (line->keepsRatesAgainstPrimaryCurrency() && !rate) {
             if (reason)
                 *reason = withoutRateReason(change);
             return false;
@@ -64,6 +66,33 @@ bool rebaseRecords(const ZVBRCurrency::PrimaryCurrencyChange &change, QString *r
             continue;
         product->setCurrencyCode(former);
         touched.append(product->productService());
+    }
+    // Every amount the schema keeps in the database's currency, whichever record holds it:
+    // converted here, so that no figure is left read in a currency it was not kept in.
+    for (const EntityDescription *entity : EntitySchema::standard().entities()) {
+        QStringList amounts;
+        for (const AttributeDescription &attribute : entity->attributes()) {
+            if (attribute.amount)
+                amounts << attribute.name;
+        }
+        if (amounts.isEmpty())
+            continue;
+        for (const DLPObjectPtr &record : context->objectsForEntityNamed(entity->name())) {
+            bool changed = false;
+            for (const QString &name : std::as_const(amounts)) {
+                const Decimal value = record->decimalValue(name);
+                if (value.isZero())
+                    continue;
+                if (!rate) {
+                    if (reason)
+                        *reason = withoutRateReason(change);
+                    return false;
+                }
+                changed = record->setStoredValue(name, QVariant::fromValue(value * *rate)) || changed;
+            }
+            if (changed && !touched.contains(record))
+                touched.append(record);
+        }
     }
     if (!touched.isEmpty() && !context->saveChanges(touched, reason))
         return false;

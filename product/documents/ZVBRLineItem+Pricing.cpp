@@ -347,10 +347,8 @@ void ZVBRLineItem::takeCurrency(KeptCurrency which, const QString &code, const D
     }
 }
 
-bool ZVBRLineItem::keepsFiguresInPrimaryCurrency() const
+bool ZVBRLineItem::keepsRatesAgainstPrimaryCurrency() const
 {
-    if (!m_lineItem->costOfGoods().isZero() || !m_lineItem->profit().isZero())
-        return true;
     for (const QString &key : {CostRateKey, SalesRateKey, FreightRateKey}) {
         if (const auto rate = decimalFromVariant(m_objectData.value(key)); rate && rate->sign() > 0)
             return true;
@@ -384,8 +382,7 @@ void ZVBRLineItem::rebaseToPrimaryCurrency(const QString &formerCode,
         exact << keys[i];
     }
     m_objectData.insert(ExactRatesKey, exact);
-    m_lineItem->setCostOfGoods(m_lineItem->costOfGoods() * *newPerFormer);
-    m_lineItem->setProfit(m_lineItem->profit() * *newPerFormer);
+    // The host's figures are amounts in the database's currency: converted with every other.
     saveToConnectorMap();
 }
 

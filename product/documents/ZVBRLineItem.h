@@ -46,13 +46,14 @@ public:
     const QVariantMap &objectData() const { return m_objectData; }
     // false when the dictionary cannot be written (the row keeps its old text).
     bool saveToConnectorMap();
-    // When the primary currency changes: the host's figures, kept in the former primary, are
-    // converted into the new one and the rates the line keeps are re-expressed against it,
-    // so that every figure reads as before; a currency the line read as the primary one
-    // (none stored) is stored as the former. Unsaved, for the change's own save.
+    // When the primary currency changes (the host's figures, amounts in the database's
+    // currency, are converted with every other amount): the rates the line keeps are
+    // re-expressed against the new primary, so that every figure reads as before; a currency
+    // the line read as the primary one (none stored) is stored as the former. Unsaved, for
+    // the change's own save.
     void rebaseToPrimaryCurrency(const QString &formerCode, const std::optional<Decimal> &newPerFormer);
-    // Whether rebaseToPrimaryCurrency would change a figure (a cost, price or rate it keeps).
-    bool keepsFiguresInPrimaryCurrency() const;
+    // Whether the line keeps a rate against the primary currency.
+    bool keepsRatesAgainstPrimaryCurrency() const;
 
     // The document over the line's estimate; nullptr without one. -1 without a document.
     std::shared_ptr<ZVBRDocument> document() const;

@@ -3,6 +3,8 @@
 // is re-expressed in the new one, and what read the former as its own currency keeps it.
 #include "DocumentModelFixture.h"
 
+#include "EntityDescription.h"
+#include "EntitySchema.h"
 #include "GWUser+ZVBR.h"
 #include "ZVBRLocalHelper.h"
 #include "ZVBRReportDataProviders.h"
@@ -201,4 +203,45 @@ TEST_F(PrimaryCurrencyChangeTest, RatesAgainstAPrimaryOfFewUnitsAreKeptWhole)
     EXPECT_EQ(primaryTotalOf(*inEuros), D("1500000")) << primaryTotalOf(*inEuros).toString().toStdString();
     EXPECT_EQ(primaryTotalOf(*draft), D("1384615")) << primaryTotalOf(*draft).toString().toStdString();
     EXPECT_EQ(reread(*inUS)->total(), D("1000"));
+}
+
+// Every Decimal the schema declares is an amount in the database's currency or a quantity
+// (units, percentages): a new one fails here until it is said which. Each amount, whatever
+// record holds it, is converted when the primary currency changes (100 AUD, USD at 0.5: 50),
+// as another connection reads it.
+TEST_F(PrimaryCurrencyChangeTest, EveryAmountTheSchemaDeclaresIsConverted)
+{
+    const QSet<QString> quantities {"Opportunity.probability", "LineItem.units",
+                                    "LineItem.discount", "LineItem.tax1", "LineItem.tax2",
+                                    "ProductService.units"};
+    QList<std::pair<DLPObjectPtr, QString>> written;
+    for (const EntityDescription *entity : EntitySchema::standard().entities()) {
+        for (const AttributeDescription &attribute : entity->attributes()) {
+            if (attribute.type != AttributeType::Decimal)
+                continue;
+            const QString name = entity->name() + QLatin1Char('.') + attribute.name;
+            if (!attribute.amount) {
+                EXPECT_TRUE(quantities.contains(name))
+                    << name.toStdString() << " is neither an amount nor a known quantity";
+                continue;
+            }
+            auto record = db->context().createObjectForEntityNamed(entity->name());
+            ASSERT_TRUE(record) << name.toStdString();
+            ASSERT_TRUE(record->setStoredValue(attribute.name, QVariant::fromValue(Decimal(100))));
+            written.append({record, attribute.name});
+        }
+    }
+    ASSERT_FALSE(written.isEmpty());
+    ASSERT_TRUE(save());
+
+    useRate("USD", "0.5");
+    changePrimary("USD", "0.5");
+    auto other = db->openAnotherContext();
+    for (const auto &[record, attribute] : written) {
+        const auto stored = other->objectForEntityNamed(record->entityName(), record->primaryKeyValue());
+        ASSERT_TRUE(stored);
+        EXPECT_EQ(stored->decimalValue(attribute), Decimal(50))
+            << record->entityName().toStdString() << "." << attribute.toStdString() << " reads "
+            << stored->decimalValue(attribute).toString().toStdString();
+    }
 }
