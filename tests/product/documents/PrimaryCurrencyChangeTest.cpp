@@ -6,6 +6,7 @@
 #include "EntityDescription.h"
 #include "EntitySchema.h"
 #include "GWUser+ZVBR.h"
+#include "ZVBRObjective.h"
 #include "ZVBRLocalHelper.h"
 #include "ZVBRReportDataProviders.h"
 #include "ZVBRRetainerPayment.h"
@@ -77,6 +78,12 @@ TEST_F(PrimaryCurrencyChangeTest, SentInvoicesAreWorthTheSameAfterEachChange)
     customLine(draft, "100")->setTaxID(QVariant());
     ASSERT_TRUE(save());
     ASSERT_EQ(primaryTotalOf(*inUS), D("200")) << (primaryTotalOf(*inUS)).toString().toStdString();
+    // The job the invoices are for, in AUD: what it is owed stays in AUD whatever the primary.
+    const auto jobOwed = [&] {
+        return ZVBRObjective::initForOpportunity(db->opportunity)->outstandingSaleBalance().value_or(Decimal(-1));
+    };
+    ASSERT_EQ(ZVBRObjective::initForOpportunity(db->opportunity)->currencyCode(), "AUD");
+    ASSERT_EQ(jobOwed(), D("400")) << jobOwed().toString().toStdString();
     // The draft is owed too.
     ASSERT_EQ(owedInAgedDebtors(), D("400")) << (owedInAgedDebtors()).toString().toStdString();
 
@@ -94,6 +101,7 @@ TEST_F(PrimaryCurrencyChangeTest, SentInvoicesAreWorthTheSameAfterEachChange)
     // A draft follows today's rate, which says the same.
     EXPECT_EQ(reread(*draft)->currencyCode(), "AUD");
     EXPECT_EQ(primaryTotalOf(*draft), D("50")) << (primaryTotalOf(*draft)).toString().toStdString();
+    EXPECT_EQ(jobOwed(), D("400")) << jobOwed().toString().toStdString();
 
     useRate("EUR", "1.6");
     auto inEuros = sentInvoice("EUR", "160", "INV-EUR");
@@ -104,6 +112,8 @@ TEST_F(PrimaryCurrencyChangeTest, SentInvoicesAreWorthTheSameAfterEachChange)
     EXPECT_EQ(primaryOwedOf(*inEuros), D("160")) << (primaryOwedOf(*inEuros)).toString().toStdString();
     EXPECT_EQ(owedInAgedDebtors(), D("480")) << (owedInAgedDebtors()).toString().toStdString();
     EXPECT_EQ(reread(*inUS)->total(), D("100")) << (reread(*inUS)->total()).toString().toStdString();
+    // 400 AUD and 160 EUR, worth 200 AUD (before: "A$ 500.00").
+    EXPECT_EQ(jobOwed(), D("600")) << jobOwed().toString().toStdString();
 }
 
 // A line costed in another currency than it is sold in keeps both: its cost, price and margin
