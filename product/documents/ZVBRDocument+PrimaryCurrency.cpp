@@ -19,6 +19,7 @@
 #include "ZVBRPayment.h"
 #include "ZVBRProductService.h"
 #include "ZVBRRetainerPayment.h"
+#include "ZVBRTax.h"
 
 namespace {
 
@@ -108,6 +109,19 @@ bool rebaseRecords(const ZVBRCurrency::PrimaryCurrencyChange &change, QString *r
         if (!retainer->keepCurrencyCode(former)) {
             if (reason)
                 *reason = ZVBRRetainerPayment::refusedSaveMessage();
+            return false;
+        }
+    }
+
+    // "Exempt" is kept in the primary currency: moved with it here, so that the first reading
+    // of the taxes after the change does not write it.
+    for (const auto &tax : ZVBRTax::allTaxes()) {
+        if (tax->name() != QLatin1String(ZVBRTax::ExemptTaxName) || tax->currencyCode() != former)
+            continue;
+        tax->setCurrencyCode(change.newCode);
+        if (!tax->saveChanges()) {
+            if (reason)
+                *reason = QStringLiteral("The tax \"%1\" could not be saved.").arg(tax->name());
             return false;
         }
     }

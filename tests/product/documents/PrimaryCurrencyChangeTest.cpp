@@ -6,7 +6,9 @@
 #include "EntityDescription.h"
 #include "EntitySchema.h"
 #include "GWUser+ZVBR.h"
+#include "SqlStore.h"
 #include "ZVBRObjective.h"
+#include "ZVBRTax.h"
 #include "ZVBRLocalHelper.h"
 #include "ZVBRReportDataProviders.h"
 #include "ZVBRRetainerPayment.h"
@@ -158,6 +160,7 @@ TEST_F(PrimaryCurrencyChangeTest, WhatReadTheFormerPrimaryKeepsIt)
     const auto user = db->context().user();
     ASSERT_TRUE(user);
     ASSERT_TRUE(setZvbrHourlyCostRate(*user, D("40")));
+    ASSERT_EQ(ZVBRTax::exemptTax()->currencyCode(), "AUD");
     ASSERT_TRUE(save());
 
     changePrimary("USD", "0.5");
@@ -165,6 +168,17 @@ TEST_F(PrimaryCurrencyChangeTest, WhatReadTheFormerPrimaryKeepsIt)
     EXPECT_EQ(ZVBRPayment::allPayments().value(0)->amountCurrencyCode(), "AUD");
     EXPECT_EQ(ZVBRLocalHelper::approvalValueThreshold(), D("2500"));
     EXPECT_EQ(zvbrHourlyCostRate(*user), D("20")) << (zvbrHourlyCostRate(*user)).toString().toStdString();
+    // "Exempt" moved with the primary currency: listing the taxes afterwards writes nothing.
+    SqlStore &store = db->context().store();
+    store.setCountsStatements(true);
+    const auto taxes = ZVBRTax::activeTaxes();
+    EXPECT_EQ(store.attemptedWriteCount(), 0);
+    store.setCountsStatements(false);
+    for (const auto &tax : taxes) {
+        if (tax->name() == QLatin1String(ZVBRTax::ExemptTaxName)) {
+            EXPECT_EQ(tax->currencyCode(), "USD");
+        }
+    }
 }
 
 // Without a rate for the new primary, figures kept in the former cannot be re-expressed: the
