@@ -164,11 +164,6 @@ QString ZVBRProductService::currencyCode() const
     return ZVBRCurrency::primaryCurrencyCode();
 }
 
-bool ZVBRProductService::hasOwnCurrencyCode() const
-{
-    return isBuiltProduct() || !storedText("cogsBaseCurrencyCode").isEmpty();
-}
-
 void ZVBRProductService::setCurrencyCode(const QString &code)
 {
     // A product whose buy price is still the host's cost (a new one, or one made before the

@@ -263,8 +263,6 @@ public:
     // The buy currency: the primary currency's code when unset, and always for a built product.
     QString currencyCode() const;
     void setCurrencyCode(const QString &code);
-    // Whether the buy currency is its own rather than read as the primary one.
-    bool hasOwnCurrencyCode() const;
     bool isSold() const;
     void setIsSold(bool sold);
     bool isTaxExempt() const;

@@ -1,6 +1,6 @@
 // What a change of the primary currency does to the records that keep figures in it: lines
 // hold their host figures in the primary currency and their rates against it, and documents,
-// payments, retainers and products without a currency of their own read the primary one.
+// payments and retainers without a currency of their own read the primary one.
 #include "ZVBRDocument.h"
 
 #include "DLPObjectContext.h"
@@ -17,7 +17,6 @@
 #include "ZVBRLineItem.h"
 #include "ZVBRLocalHelper.h"
 #include "ZVBRPayment.h"
-#include "ZVBRProductService.h"
 #include "ZVBRRetainerPayment.h"
 #include "ZVBRTax.h"
 
@@ -62,12 +61,6 @@ bool rebaseRecords(const ZVBRCurrency::PrimaryCurrencyChange &change, QString *r
         line->rebaseToPrimaryCurrency(former, rate);
         touched.append(host);
     }
-    for (const auto &product : ZVBRProductService::allProductServices(context)) {
-        if (product->hasOwnCurrencyCode())
-            continue;
-        product->setCurrencyCode(former);
-        touched.append(product->productService());
-    }
     // Every amount the schema keeps in the database's currency, whichever record holds it:
     // converted here, so that no figure is left read in a currency it was not kept in.
     for (const EntityDescription *entity : EntitySchema::standard().entities()) {
@@ -95,8 +88,13 @@ bool rebaseRecords(const ZVBRCurrency::PrimaryCurrencyChange &change, QString *r
                 touched.append(record);
         }
     }
-    if (!touched.isEmpty() && !context->saveChanges(touched, reason))
+    QString refusal;
+    if (!touched.isEmpty() && !context->saveChanges(touched, &refusal)) {
+        HLOG(QStringLiteral("error: %1").arg(refusal));
+        if (reason)
+            *reason = ZVBRCurrency::changeRefusedMessage(change.newCode);
         return false;
+    }
 
     for (const auto &payment : ZVBRPayment::allPayments()) {
         if (!payment->keepCurrencyCode(former)) {

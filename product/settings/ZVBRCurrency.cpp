@@ -170,6 +170,7 @@ bool ZVBRCurrency::setPrimaryCurrencyCode(const QString &currencyCode,
     // One action: the records re-expressed and the new code stored commit together, or
     // nothing of the change is kept.
     QString failure;
+    bool workDone = false;
     const bool done = context->performAsOneTransaction(
         [&](QString *error) {
             for (auto it = changeSteps().cbegin(); it != changeSteps().cend(); ++it) {
@@ -181,19 +182,25 @@ bool ZVBRCurrency::setPrimaryCurrencyCode(const QString &currencyCode,
                 = storePrimaryCurrencyCode(currencyCode, false, change.newPerFormer, &refusal,
                                            former);
             if (inForce != currencyCode && error)
-                *error = refusal.isEmpty()
-                    ? QStringLiteral("The primary currency could not be changed to %1.")
-                          .arg(currencyCode)
-                    : refusal;
-            return inForce == currencyCode;
+                *error = refusal.isEmpty() ? changeRefusedMessage(currencyCode) : refusal;
+            workDone = inForce == currencyCode;
+            return workDone;
         },
         &failure);
     if (!done) {
         HLOG(QStringLiteral("The primary currency was not changed: %1").arg(failure));
+        // The database refused the commit: what it says is for the log, not the user.
+        if (workDone)
+            failure = changeRefusedMessage(currencyCode);
         if (reason)
             *reason = failure;
     }
     return done;
+}
+
+QString ZVBRCurrency::changeRefusedMessage(const QString &newCode)
+{
+    return QStringLiteral("The change of the primary currency to %1 could not be saved.").arg(newCode);
 }
 
 QMap<QString, ZVBRCurrency::PrimaryCurrencyChangeStep> &ZVBRCurrency::changeSteps()

@@ -66,6 +66,8 @@ public:
     using PrimaryCurrencyChangeStep
         = std::function<bool(const PrimaryCurrencyChange &change, QString *reason)>;
     static void setPrimaryCurrencyChangeStep(const QString &name, PrimaryCurrencyChangeStep step);
+    // What the user is told when the database refuses a change of the primary currency.
+    static QString changeRefusedMessage(const QString &newCode);
 
     // The common, current ISO 4217 codes, alphabetical.
     static QStringList supportedCurrencyCodes();

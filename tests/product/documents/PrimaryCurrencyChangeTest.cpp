@@ -143,15 +143,12 @@ TEST_F(PrimaryCurrencyChangeTest, ALinesCostPriceAndMarginReadTheSame)
     EXPECT_EQ(primaryTotalOf(*quote), price / D("2")) << (primaryTotalOf(*quote)).toString().toStdString();
 }
 
-// Payments, retainers and products stored before they kept a currency read the primary one:
-// they keep the former. The approval threshold and hourly rates, kept in the primary
+// Payments and retainers stored before they kept a currency read the primary one: they keep
+// the former. The approval threshold and hourly rates, kept in the primary
 // currency, are converted.
 TEST_F(PrimaryCurrencyChangeTest, WhatReadTheFormerPrimaryKeepsIt)
 {
     useRate("USD", "0.5");
-    auto product = ZVBRProductService::initWithProductService(db->product);
-    ASSERT_TRUE(product);
-    ASSERT_FALSE(product->hasOwnCurrencyCode());
     auto payment = ZVBRPayment::createPaymentForContact(db->organization, 1);
     ASSERT_TRUE(payment);
     ASSERT_EQ(payment->amountCurrencyCode(), "AUD");
@@ -164,7 +161,6 @@ TEST_F(PrimaryCurrencyChangeTest, WhatReadTheFormerPrimaryKeepsIt)
     ASSERT_TRUE(save());
 
     changePrimary("USD", "0.5");
-    EXPECT_EQ(ZVBRProductService::initWithProductService(db->product)->currencyCode(), "AUD");
     EXPECT_EQ(ZVBRPayment::allPayments().value(0)->amountCurrencyCode(), "AUD");
     EXPECT_EQ(ZVBRLocalHelper::approvalValueThreshold(), D("2500"));
     EXPECT_EQ(zvbrHourlyCostRate(*user), D("20")) << (zvbrHourlyCostRate(*user)).toString().toStdString();

@@ -12,6 +12,8 @@
 #include "TestSupport.h"
 #include "ZVBRCurrenciesPreferencePanel.h"
 #include "ZVBRCurrency.h"
+#include "ZVBRDocument.h"
+#include "ZVBRPrimaryCurrencySelectionDialogController.h"
 #include "ZVBRCurrencyRateCreationDialogController.h"
 #include "ZVBRTax.h"
 #include "ZVBRTaxEditDialogController.h"
@@ -159,6 +161,10 @@ TEST_F(CurrencyAndTaxRefusingStoreTest, CurrenciesPanelActionsAreToldOnceAndStor
         return storedElsewhere(ZVBRCurrency::CurrencyDataKey).value(QString::fromLatin1(code)).toMap();
     };
 
+    auto sent = personInvoice("100", QStringLiteral("Sent"));
+    sent->setStatusString(QStringLiteral("sent"));
+    save();
+
     QLineEdit *sellRate = nullptr;
     const qsizetype gbpHistory = storedCurrency("GBP").value(QStringLiteral("history")).toList().size();
     const Action actions[] = {
@@ -212,6 +218,34 @@ TEST_F(CurrencyAndTaxRefusingStoreTest, CurrenciesPanelActionsAreToldOnceAndStor
          [&] {
              EXPECT_FALSE(storedCurrency("EUR").value(QStringLiteral("active")).toBool());
              EXPECT_EQ(rowOf("EUR"), -1);
+         }},
+        // Last: it changes the primary, which the actions above are written against.
+        {"USD made the primary through the sheet, with an invoice sent",
+         [&] {
+             auto dialog = panel->primaryCurrencyDialog();
+             if (!dialog || !dialog->isRunning()) {
+                 panel->changePrimaryCurrencyAction();
+                 dialog = panel->primaryCurrencyDialog();
+                 ASSERT_TRUE(dialog);
+                 dialog->currencyPopUp()->setCurrentIndex(
+                     dialog->currencyPopUp()->findData(QStringLiteral("USD")));
+             }
+             dialog->saveAction();
+         },
+         "The change of the primary currency to USD could not be saved.",
+         [&] {
+             ASSERT_TRUE(panel->primaryCurrencyDialog()->isRunning()) << "the sheet stays open";
+             EXPECT_EQ(ZVBRCurrency::primaryCurrencyCode(), "AUD");
+             EXPECT_EQ(ZVBRDocument::initWithEstimate(sent->estimate())
+                           ->outstandingBalanceInPrimaryCurrency(),
+                       dec("100"));
+         },
+         [&] {
+             EXPECT_EQ(ZVBRCurrency::primaryCurrencyCode(), "USD");
+             EXPECT_EQ(ZVBRDocument::initWithEstimate(sent->estimate())
+                           ->outstandingBalanceInPrimaryCurrency(),
+                       dec("71.25"))
+                 << "at the rate typed into the list above";
          }},
     };
     for (const Action &action : actions) {
