@@ -160,13 +160,9 @@ bool ZVBRCurrency::setPrimaryCurrencyCode(const QString &currencyCode,
     if (!context || former.isEmpty() || former == currencyCode || changeSteps().isEmpty())
         return storePrimaryCurrencyCode(currencyCode, false, rateOfNewPrimary, reason)
             == currencyCode;
-    PrimaryCurrencyChange change {former, currencyCode, rateOfNewPrimary};
-    if (!change.newPerFormer) {
-        const std::optional<Decimal> stored = decimalFromVariant(
-            currencyStore().entryForKey(currencyCode).value(SellRateKey));
-        if (stored && stored->sign() > 0)
-            change.newPerFormer = stored;
-    }
+    const PrimaryCurrencyChange change {
+        former, currencyCode,
+        rateOfNewPrimary ? rateOfNewPrimary : storedRate(currencyStore().entryForKey(currencyCode))};
     // One action: the records re-expressed and the new code stored commit together, or
     // nothing of the change is kept.
     QString failure;
